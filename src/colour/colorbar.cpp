@@ -1,0 +1,5 @@
+#include "shell/operations.h"
+
+// Not built yet.
+void DrawColorBar(Program&) {}
+void ColorBarClick(Program&) {}

@@ -1,0 +1,4 @@
+#include "colour/paletteeditor.h"
+
+// Not built yet.
+void PaletteEditor(Program&) {}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "shell/program.h"
+
+void PaletteEditor(Program& p);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "shell/program.h"
+
+struct ColorLevels {
+  int red = 0, green = 0, blue = 0;
+};
+ColorLevels SplitColor(PackedColor value);
+PackedColor PackColor(int red, int green, int blue);
+
+// Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.
+void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table);
+PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index);
+void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table);
+
+// The name rule: a name with a point is used as typed, else ".PAL" is appended.
+std::string PaletteFileName(std::string_view typed);
+
+void StartUpPaletteLoad(Program& p);
+// LoadTool's "P" and SaveTool's "P"; false when the branch returns straight to the main loop,
+// skipping the tool's common end.
+bool PaletteLoad(Program& p);
+bool PaletteSave(Program& p);

@@ -1,0 +1,4 @@
+#include "imagefiles/imagefiles.h"
+
+// Not built yet.
+void LoadGif(Program&) {}

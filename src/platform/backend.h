@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/screen.h"
+
+// One graphics pointer shape: 16 screen-mask words, then 16 cursor-mask words; bit 15 is the
+// leftmost column.
+using PointerMasks = std::array<std::uint16_t, 32>;
+
+// What the host shows: the screen as it is, and the pointer composited over it.
+struct Frame {
+  const Screen* screen = nullptr;
+  bool pointerVisible = false;
+  int pointerLeft = 0;  // screen pixel of pointer column 0, row 0
+  int pointerTop = 0;
+  PointerMasks pointer{};
+};
+
+// What the host reports: the device position in driver units (x 0..639, y 0..199), the buttons
+// (1 left, 2 right, 4 middle), the keys typed since the last poll (a key without a character
+// as NUL then its scan code) and whether the user closed the window.
+struct DeviceInput {
+  int rawX = 0;
+  int y = 0;
+  int buttons = 0;
+  std::string keys;
+  bool windowClosed = false;
+};
+
+// Why the program polls: a mouse read (which may wait for the next event when nothing changed)
+// or a look at the keyboard (which never waits while graphics run).
+enum class PollKind { MouseRead, KeyCheck };
+
+struct Backend {
+  virtual ~Backend() = default;
+  virtual void present(const Frame& frame) = 0;
+  // mayWait: nothing changed and nothing is to be presented, so the host may block until the
+  // next event (at most about one display frame).
+  virtual DeviceInput poll(PollKind kind, bool mayWait) = 0;
+  virtual double secondsSinceMidnight() = 0;
+};
+
+// Thrown out of a poll when the user closes the window: the program then quits as if Quit
+// had been confirmed.
+struct WindowClosed {};

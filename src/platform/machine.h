@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+
+// The machine the program runs on: the screen, the mouse driver, the keyboard's type-ahead and
+// the clock, all reached through one backend.
+class Machine {
+ public:
+  explicit Machine(Backend& backend);
+
+  Screen screen;
+
+  // Mouse (the driver's four functions and the wait for release).
+  std::int16_t MouseReset();
+  void MouseVisible(int flag);
+  void MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons);
+  void MouseShape(const PointerMasks& masks, int hotX, int hotY);
+  void WaitButtonsUp();
+  const MouseDriver& mouse() const { return mouse_; }
+  void setMousePresent(bool present) { mouse_.setPresent(present); }
+
+  // Keyboard and clock.
+  std::string PollKey();
+  std::string InputLine(std::string_view prompt);
+  double ReadClock();
+
+  // Shows the frame now if anything changed since it was last shown.
+  void Present();
+
+ private:
+  void Pump(PollKind kind);
+  bool FrameChanged() const;
+  void PresentIfDue();
+
+  Backend& backend_;
+  MouseDriver mouse_;
+  std::deque<char> typeAhead_;
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  bool shownPointerVisible_ = false;
+  int shownPointerLeft_ = 0, shownPointerTop_ = 0;
+  PointerMasks shownMasks_{};
+  std::chrono::steady_clock::time_point lastPresent_{};
+};

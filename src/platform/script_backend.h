@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+// Thrown by a poll once the script is used up; the program never catches it.
+struct ScriptEnded {};
+
+// A headless, deterministic host: device states held for a number of mouse reads each.
+class ScriptBackend : public Backend {
+ public:
+  struct Step {
+    int rawX = 320;
+    int y = 100;
+    int buttons = 0;
+    int reads = 8;                 // mouse reads this state is held for
+    std::string keys;              // enter the type-ahead when the step begins
+    std::optional<double> clock;   // sets the clock when the step begins
+  };
+
+  // Seconds the clock advances on every mouse read.
+  static constexpr double ClockTick = 0.01;
+  // Key checks in a row without a mouse read after which the program counts as waiting for a
+  // key the script never gives.
+  static constexpr std::uint64_t KeyCheckLimit = 1'000'000;
+
+  void add(const Step& step) { steps_.push_back(step); }
+  std::vector<Step>& steps() { return steps_; }
+
+  void present(const Frame& frame) override;
+  DeviceInput poll(PollKind kind, bool mayWait) override;
+  double secondsSinceMidnight() override { return clock_; }
+
+  std::uint64_t mouseReads() const { return mouseReads_; }
+  std::uint64_t presents() const { return presents_; }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t current_ = 0;
+  int readsLeft_ = -1;  // -1: the current step has not begun
+  double clock_ = 12 * 3600.0;
+  std::uint64_t mouseReads_ = 0;
+  std::uint64_t keyChecksInRow_ = 0;
+  std::uint64_t presents_ = 0;
+  DeviceInput last_;
+};

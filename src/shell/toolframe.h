@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "shell/program.h"
+
+// The loop skeleton every drawing tool runs in.
+
+// MouseRead into MouseState, then x from rawX.
+void ReadMouse(Program& p);
+bool FullScreen(const Program& p);
+// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
+bool OnCanvas(int x, int y);
+// The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
+bool MayDraw(const Program& p);
+
+// The readout of the pointer's canvas position, and the view switch on Escape or the middle
+// button alone.
+void ShowPointerPos(Program& p);
+
+// Captures the canvas into the ImageBuffer and writes it to the named work file.
+void SnapshotCanvas(Program& p, std::string_view fileName);
+// Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
+void ToolEntry(Program& p, bool writeBlockTmp);
+
+// The background of the current view: the canvas at (51,1) in the normal view, the whole screen
+// at (0,0) in the full-screen view. The caller hides the pointer around these.
+void CaptureBackground(Program& p);
+void RestoreBackground(Program& p);
+
+// The exit test: normal view, x < 39, any button down.
+bool ExitTest(const Program& p);
+// Leaves a tool: ResetToolbar, pointer hidden, clip cleared.
+void ToolExit(Program& p);
+
+// What a tool adds to the frame's pass.
+struct ToolPass {
+  std::function<bool(const Program&)> mayDraw = MayDraw;
+  std::function<void(Program&)> action;  // run when mayDraw holds
+  bool colorBar = true;                  // ColorBarClick after the action
+};
+// Passes until the exit test holds, then ToolExit.
+void RunToolLoop(Program& p, const ToolPass& pass);
+
+// The rubber-band stroke from a left press: background captured, the shape redrawn over it on
+// every drag step, the stroke ended by the first movement with anything but the left button.
+void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape);
+
+// The shape tools' take-back: the right button restores the background of the last stroke
+// (in the full-screen view only with x >= 40 and y < 144).
+void TakeBack(Program& p);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/script_backend.h"
+#include "shell/program.h"
+
+struct Point {
+  int x, y;
+};
+
+// Drives the whole program headless: scripted device states, each held for a number of mouse
+// reads, then the screen, the palette and the files read back.
+class Scenario {
+ public:
+  static constexpr int DefaultReads = 8;
+  enum Button { Left = 1, Right = 2, LeftRight = 3, Middle = 4 };
+
+  // A fresh temporary directory with TOOLS.ICO and DEFAULT.PAL; the welcome key is queued.
+  Scenario();
+  ~Scenario();
+  Scenario(const Scenario&) = delete;
+  Scenario& operator=(const Scenario&) = delete;
+
+  // Script steps, in screen pixels (the driver's x is twice the screen x).
+  Scenario& at(int x, int y, int buttons, int reads = DefaultReads);  // one device state
+  Scenario& move(int x, int y, int reads = DefaultReads);   // buttons as they are
+  Scenario& press(int x, int y, int buttons = Left, int reads = DefaultReads);
+  Scenario& release(int reads = DefaultReads);              // buttons up where the pointer is
+  Scenario& hold(int reads);                                // the last state, longer
+  Scenario& click(int x, int y, int buttons = Left);        // press, then release in place
+  // Press at from, move straight to to one pixel per step, then release there.
+  Scenario& drag(Point from, Point to, int buttons = Left);
+  Scenario& type(std::string_view keys);                    // "\r" is Enter, "\x1b" Escape
+  Scenario& answer(std::string_view text) { return type(std::string(text) + "\r"); }
+  Scenario& escape() { return type("\x1b"); }
+  Scenario& clock(double secondsSinceMidnight);
+  // Raw driver x for the rounding cases.
+  Scenario& atRaw(int rawX, int y, int buttons, int reads = DefaultReads);
+
+  // Before run: start without a mouse driver, or without the welcome key.
+  Scenario& noMouse();
+  Scenario& noWelcomeKey();
+
+  // Runs the program until the script is used up (or the program ends). Returns the exit
+  // status when the program ended, nothing when the script ran out first.
+  std::optional<int> run();
+
+  // Results.
+  Program& program() { return *program_; }
+  const Screen& screen() const { return program_->m.screen; }
+  DrawState& state() { return program_->s; }
+  int pixel(int x, int y) const;
+  Rgb palette(int reg) const;
+  // Text of a text row (1..25) of the graphics screen, read back through the font; trailing
+  // blanks kept (40 characters).
+  std::string row(int textRow) const;
+  // Text of a row of the 80-column text mode.
+  std::string textModeRow(int row) const;
+  const std::filesystem::path& dir() const { return dir_; }
+  bool exists(std::string_view name) const;
+  std::uintmax_t fileSize(std::string_view name) const;
+  std::vector<std::uint8_t> fileBytes(std::string_view name) const;
+  void writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes) const;
+  std::vector<std::string> files() const;  // names in the directory, sorted
+  std::string stderrText() const { return stderr_; }
+  ScriptBackend& backend() { return backend_; }
+
+ private:
+  ScriptBackend backend_;
+  std::filesystem::path dir_;
+  std::unique_ptr<Program> program_;
+  int lastRawX_ = 320, lastY_ = 100, lastButtons_ = 0;
+  bool mouse_ = true;
+  bool welcomeKey_ = true;
+  bool ran_ = false;
+  std::string stderr_;
+};
+
+// The data files the build made.
+std::filesystem::path DataDir();
