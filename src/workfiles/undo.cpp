@@ -1,6 +1,60 @@
 #include "shell/operations.h"
 #include "shell/shell.h"
+#include "shell/toolframe.h"
+#include "workfiles/workfiles.h"
 
-// Not built yet: the button only resets the toolbar.
-void UndoCommand(Program& p) { ResetToolbar(p); }
-void EraseScreen(Program& p) { ResetToolbar(p); }
+namespace {
+
+// Reads the mouse until a button is down; exactly the left button is yes. The answering click
+// stays in MouseState for the rest of the main loop's pass.
+bool AskSure(Program& p) {
+  do {
+    ReadMouse(p);
+  } while (p.s.mouse.buttons == 0);
+  return p.s.mouse.buttons == 1;
+}
+
+}  // namespace
+
+void UndoCommand(Program& p) {
+  Screen& scr = p.screen();
+  p.m.WaitButtonsUp();
+  scr.PrintText("Undo: Sure(L=Yes)?", true);
+  p.m.MouseVisible(1);
+  if (AskSure(p)) {
+    scr.ClearClip();
+    p.m.MouseVisible(0);
+    // The surroundings for the switch back, down into the first message row.
+    CaptureToFile(p, Screen::Rect{0, 0, Screen::Width - 1, 190}, IconFile);
+    scr.ClearDrawArea();
+    PutFromFile(p, UndoFile, 0, 0);
+    PutFromFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
+    p.s.fullScreen = "Y";
+    SwitchView(p);
+    p.m.MouseVisible(1);
+  }
+  p.m.WaitButtonsUp();
+  p.m.MouseVisible(0);
+  scr.ClearMessages();
+  ResetToolbar(p);
+}
+
+void EraseScreen(Program& p) {
+  Screen& scr = p.screen();
+  p.m.WaitButtonsUp();
+  SnapshotCanvas(p, Undo2File);
+  scr.PrintText("Erase Screen: Sure(L=Yes)?", true);
+  p.m.MouseVisible(1);
+  if (AskSure(p)) {
+    p.m.MouseVisible(0);
+    SwitchView(p);
+    scr.ClearDrawArea();
+    SwitchView(p);
+    p.m.MouseVisible(1);
+  }
+  p.m.WaitButtonsUp();
+  scr.ClearMessages();
+  ResetToolbar(p);
+  p.m.MouseVisible(0);
+  scr.ClearClip();
+}

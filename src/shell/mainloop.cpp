@@ -1,0 +1,111 @@
+#include <array>
+
+#include "shell/operations.h"
+#include "shell/shell.h"
+#include "shell/toolframe.h"
+
+namespace {
+
+struct ToolButton {
+  bool leftColumn;
+  int yAbove, yBelow;  // exclusive bounds
+  int seedX, seedY;
+  void (*operation)(Program&);
+};
+
+// In the order the main loop tests them.
+constexpr std::array<ToolButton, 16> Toolbar{{
+    {true, 0, 19, 1, 1, ConfirmQuit},
+    {true, 19, 38, 1, 20, EllipseTool},
+    {true, 38, 57, 1, 39, BoxTool},
+    {true, 57, 76, 1, 58, EraseScreen},
+    {true, 76, 95, 1, 77, LoadTool},
+    {true, 95, 113, 1, 96, UndoCommand},
+    {true, 113, 131, 1, 114, SprayTool},
+    {true, 131, 149, 1, 132, FlipTool},
+    {false, 0, 19, 20, 1, BrushTool},
+    {false, 19, 38, 20, 20, CircleTool},
+    {false, 38, 57, 20, 39, LineTool},
+    {false, 57, 76, 20, 58, FillTool},
+    {false, 76, 95, 20, 77, SaveTool},
+    {false, 95, 113, 20, 96, EraserTool},
+    {false, 113, 131, 20, 114, BlockTool},
+    {false, 131, 149, 20, 132, ZoomEditor},
+}};
+
+bool Hits(const ToolButton& b, int x, int y) {
+  const bool column = b.leftColumn ? x < 19 : x > 19;
+  return column && b.yAbove < y && y < b.yBelow;
+}
+
+void SetCanvasClip(Program& p) {
+  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}
+
+void RepaintButtons(Program& p) {
+  for (int y : {1, 20, 39, 58, 77, 96, 115, 134}) {
+    p.screen().FloodFill(1, y, 0, 15);
+    p.screen().FloodFill(20, y, 0, 15);
+  }
+}
+
+// From the restart point until Quit is confirmed.
+void RunMainLoop(Program& p) {
+  p.screen().ClearClip();
+  p.m.MouseVisible(0);
+  RepaintButtons(p);
+  p.m.MouseVisible(1);
+  MouseState& m = p.s.mouse;
+  while (!p.s.quitRequested) {
+    ReadMouse(p);
+    if (m.buttons == 0) continue;
+    p.m.MouseVisible(0);
+    const bool inToolColumn = 0 < m.x && m.x < 39;
+    if (inToolColumn) {
+      p.screen().ClearClip();
+      for (const ToolButton& b : Toolbar) {
+        if (!Hits(b, m.x, m.y)) continue;
+        p.screen().FloodFill(b.seedX, b.seedY, 7, 15);
+        b.operation(p);
+      }
+      SetCanvasClip(p);
+    }
+    p.m.MouseVisible(1);
+    ColorBarClick(p);
+  }
+  ExitProgram(p);
+}
+
+}  // namespace
+
+void MainLoop(Program& p) {
+  for (;;) {
+    try {
+      RunMainLoop(p);
+      return;
+    } catch (const NumberedError& e) {
+      ErrorHandler(p, e.number());
+    }
+  }
+}
+
+void ResetToolbar(Program& p) {
+  p.screen().ClearClip();
+  p.m.MouseVisible(0);
+  RepaintButtons(p);
+  p.m.MouseVisible(1);
+  SetCanvasClip(p);
+}
+
+void ConfirmQuit(Program& p) {
+  p.m.WaitButtonsUp();
+  p.screen().PrintText("Quit: Sure(L=Yes)?", true);
+  MouseState& m = p.s.mouse;
+  do {
+    p.m.MouseRead(m.rawX, m.y, m.buttons);
+  } while (m.buttons == 0);
+  if (m.buttons == 1) p.s.quitRequested = true;
+  m.x = 0;
+  m.y = 0;
+  ResetToolbar(p);
+}

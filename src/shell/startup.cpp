@@ -1,0 +1,115 @@
+#include <ostream>
+
+#include "colour/palettefile.h"
+#include "shell/operations.h"
+#include "shell/shell.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+constexpr const char* ClosingNotice = "MORVIN has ended. Your pictures are in this directory.";
+
+// Whatever start-up left behind when it could not finish: the view files it may have made.
+void RemoveTemporaryFiles(Program& p) {
+  for (const char* f : {FullFile, NFullFile, IconFile, BlockFile, ZoomFile, MergeFile}) {
+    p.dir.Remove(f);
+  }
+}
+
+std::string StartUpMessage(const NumberedError& e, const char* what) {
+  return std::string("MORVIN cannot start: ") + what + " (error " + std::to_string(e.number()) +
+         ")";
+}
+
+}  // namespace
+
+void StartUp(Program& p) {
+  Screen& scr = p.screen();
+  scr.PrintText("Welcome to MORVIN : The QuickBasic Graphics Generator!", true);
+  scr.PrintText("", true);
+  scr.PrintText("Please refer to MORVIN.DOC for commands.", true);
+  scr.PrintText("Press any key to begin.", true);
+  while (p.m.PollKey().empty()) {
+  }
+
+  if (p.m.MouseReset() == 0) {
+    constexpr const char* line1 = "Sorry, a Microsoft Compatible Mouse is required.";
+    constexpr const char* line2 =
+        "Please check and make sure your device driver is loaded before loading MORVIN";
+    scr.PrintText(line1, true);
+    scr.PrintText(line2, true);
+    p.m.Present();
+    throw StartUpFailure{std::string(line1) + "\n" + line2, 1};
+  }
+
+  scr.SetGraphicsMode();
+  scr.PrintText("Loading...", true);
+  try {
+    StartUpPaletteLoad(p);
+  } catch (const NumberedError& e) {
+    throw StartUpFailure{StartUpMessage(e, "DEFAULT.PAL cannot be read or created"), 1};
+  }
+  scr.ClearDrawArea();
+  try {
+    SetUpWorkFiles(p);
+  } catch (const NumberedError& e) {
+    RemoveTemporaryFiles(p);
+    throw StartUpFailure{StartUpMessage(e, "the work files cannot be written here"), 1};
+  }
+  scr.SetMessageArea(24, 25);
+
+  DrawState& s = p.s;
+  s.fullScreen = "N";
+  s.flipAxis = "V";
+  s.saveKind = "B";
+  s.colorBank = 0;
+  s.putAction = "P";
+  s.foreColor = 15;
+  s.backColor = 15;
+  s.brushKind = 0;
+
+  try {
+    LoadImageFile(p.dir, "TOOLS.ICO", p.image);
+    scr.PutBlock(0, 0, p.image, PutAction::Pset);
+  } catch (const NumberedError& e) {
+    RemoveTemporaryFiles(p);
+    throw StartUpFailure{StartUpMessage(e, "TOOLS.ICO is missing or damaged"), 1};
+  }
+  scr.DrawBox(50, 0, 319, 135, 15);
+  scr.FillBox(225, 152, 260, 175, s.foreColor);
+  DrawColorBar(p);
+  p.m.MouseVisible(1);
+  p.m.MouseShape(CrossPointer, 14, 7);
+  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}
+
+void ExitProgram(Program& p) {
+  RemoveTemporaryFiles(p);
+  p.screen().ClearClip();
+  p.screen().SetTextMode();
+  p.screen().PrintText(ClosingNotice, true);
+  p.m.Present();
+}
+
+int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
+  try {
+    StartUp(p);
+  } catch (const StartUpFailure& f) {
+    err << f.message << '\n';
+    return f.status;
+  } catch (const WindowClosed&) {
+    return 0;
+  }
+  try {
+    MainLoop(p);
+  } catch (const WindowClosed&) {
+    ExitProgram(p);
+  } catch (const NumberedError& e) {
+    // Only a failure inside the error handler itself gets here.
+    RemoveTemporaryFiles(p);
+    err << "MORVIN stopped: error " << e.number() << " while reporting an earlier error\n";
+    return 1;
+  }
+  out << ClosingNotice << '\n';
+  return 0;
+}

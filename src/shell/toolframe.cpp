@@ -1,0 +1,133 @@
+#include "shell/toolframe.h"
+
+#include "shell/operations.h"
+#include "shell/shell.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+void SetCanvasClip(Program& p) {
+  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}
+
+}  // namespace
+
+void ReadMouse(Program& p) {
+  MouseState& m = p.s.mouse;
+  p.m.MouseRead(m.rawX, m.y, m.buttons);
+  m.x = HalveX(m.rawX);
+}
+
+bool FullScreen(const Program& p) { return p.s.fullScreen == "Y"; }
+
+bool OnCanvas(int x, int y) { return 50 < x && x < 319 && 0 < y && y < 135; }
+
+bool MayDraw(const Program& p) {
+  return FullScreen(p) || OnCanvas(p.s.mouse.x, p.s.mouse.y);
+}
+
+void ShowPointerPos(Program& p) {
+  const MouseState& m = p.s.mouse;
+  Screen& scr = p.screen();
+  if (!FullScreen(p)) {
+    if (OnCanvas(m.x, m.y)) {
+      scr.MoveCursor(24, 1);
+      scr.PrintNumber(m.x - 51, false);
+      scr.PrintNumber(m.y - 1, false);
+    } else {
+      scr.ClearMessages();
+    }
+  }
+  const std::string key = p.m.PollKey();
+  if (key == "\x1b" || m.buttons == 4) {
+    SwitchView(p);
+    if (!FullScreen(p)) SetCanvasClip(p);
+  }
+}
+
+void SnapshotCanvas(Program& p, std::string_view fileName) {
+  p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
+  SaveImageFile(p.dir, fileName, p.image, ImageBufferBytes);
+}
+
+void ToolEntry(Program& p, bool writeBlockTmp) {
+  SnapshotCanvas(p, Undo2File);
+  if (writeBlockTmp) SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
+  SetCanvasClip(p);
+  p.m.MouseVisible(1);
+}
+
+void CaptureBackground(Program& p) {
+  if (FullScreen(p)) {
+    p.screen().CaptureBlock(0, 0, Screen::Width - 1, Screen::Height - 1, p.image);
+  } else {
+    p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2,
+                            p.image);
+  }
+}
+
+void RestoreBackground(Program& p) {
+  if (FullScreen(p)) {
+    p.screen().PutBlock(0, 0, p.image, PutAction::Pset);
+  } else {
+    p.screen().PutBlock(CanvasRect.x1, CanvasRect.y1, p.image, PutAction::Pset);
+  }
+}
+
+bool ExitTest(const Program& p) {
+  const MouseState& m = p.s.mouse;
+  return !FullScreen(p) && m.x < 39 && m.buttons != 0;
+}
+
+void ToolExit(Program& p) {
+  ResetToolbar(p);
+  p.m.MouseVisible(0);
+  p.screen().ClearClip();
+}
+
+void RunToolLoop(Program& p, const ToolPass& pass) {
+  for (;;) {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    if (pass.mayDraw(p) && pass.action) pass.action(p);
+    if (pass.colorBar) ColorBarClick(p);
+    if (ExitTest(p)) {
+      ToolExit(p);
+      return;
+    }
+  }
+}
+
+void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape) {
+  DrawState& s = p.s;
+  MouseState& m = s.mouse;
+  s.x1 = s.prevX = m.x;
+  s.y1 = s.prevY = m.y;
+  p.m.MouseVisible(0);
+  CaptureBackground(p);
+  p.m.MouseVisible(1);
+  do {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    p.m.MouseVisible(0);
+    RestoreBackground(p);
+    s.x2 = m.x;
+    s.y2 = m.y;
+    drawShape(p);
+    p.m.MouseVisible(1);
+    do {
+      ReadMouse(p);
+    } while (m.x == s.prevX && m.y == s.prevY);
+    s.prevX = m.x;
+    s.prevY = m.y;
+  } while (m.buttons == 1);
+}
+
+void TakeBack(Program& p) {
+  const MouseState& m = p.s.mouse;
+  if (m.buttons != 2) return;
+  if (FullScreen(p) && !(m.x >= 40 && m.y < 144)) return;
+  p.m.MouseVisible(0);
+  RestoreBackground(p);
+  p.m.MouseVisible(1);
+}
