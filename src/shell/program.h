@@ -68,7 +68,7 @@ inline constexpr Screen::Rect CanvasRect{51, 1, 318, 134};
 
 // Everything one run of the program shares, made by main or by a test.
 struct Program {
-  Program(Backend& backend, const std::filesystem::path& dir) : m(backend), dir(dir) {}
+  Program(Backend& backend, const std::filesystem::path& directory) : m(backend), dir(directory) {}
 
   Machine m;
   DosDir dir;
