@@ -13,6 +13,7 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
     in.buttons = step.buttons;
     in.keys = step.keys;
     if (step.clock) clock_ = *step.clock;
+    if (step.onBegin) step.onBegin();
   }
   if (kind == PollKind::KeyCheck) {
     if (in.keys.empty() && ++keyChecksInRow_ > KeyCheckLimit) throw ScriptEnded{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class ScriptBackend : public Backend {
     int reads = 8;                 // mouse reads this state is held for
     std::string keys;              // enter the type-ahead when the step begins
     std::optional<double> clock;   // sets the clock when the step begins
+    std::function<void()> onBegin;  // runs when the step begins (tests change files here)
   };
 
   // Seconds the clock advances on every mouse read.

@@ -99,6 +99,12 @@ Scenario& Scenario::clock(double secondsSinceMidnight) {
   return *this;
 }
 
+Scenario& Scenario::then(std::function<void()> action) {
+  atRaw(lastRawX_, lastY_, lastButtons_, 1);
+  backend_.steps().back().onBegin = std::move(action);
+  return *this;
+}
+
 Scenario& Scenario::noMouse() {
   mouse_ = false;
   return *this;

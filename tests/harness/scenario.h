@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class Scenario {
   Scenario& answer(std::string_view text) { return type(std::string(text) + "\r"); }
   Scenario& escape() { return type("\x1b"); }
   Scenario& clock(double secondsSinceMidnight);
+  // Runs the action when this point of the script is reached (files changed under the program).
+  Scenario& then(std::function<void()> action);
   // Raw driver x for the rounding cases.
   Scenario& atRaw(int rawX, int y, int buttons, int reads = DefaultReads);
 
