@@ -22,6 +22,10 @@ void UndoCommand(Program& p) {
   scr.PrintText("Undo: Sure(L=Yes)?", true);
   p.m.MouseVisible(1);
   if (AskSure(p)) {
+    // Both undo files must be readable before the screen is touched: a missing or damaged one
+    // would otherwise leave the screen cleared and the picture on it lost.
+    LoadImageFile(p.dir, UndoFile, p.image);
+    LoadImageFile(p.dir, Undo2File, p.image);
     scr.ClearClip();
     p.m.MouseVisible(0);
     // The surroundings for the switch back, down into the first message row.

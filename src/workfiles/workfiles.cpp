@@ -1,5 +1,7 @@
 #include "workfiles/workfiles.h"
 
+#include <vector>
+
 namespace {
 
 constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
@@ -49,10 +51,22 @@ void SetUpWorkFiles(Program& p) {
 void SwitchView(Program& p) {
   p.m.MouseVisible(0);
   p.screen().ClearClip();
-  if (p.s.fullScreen == "Y") {
-    LeaveFullScreen(p);
-  } else {
-    EnterFullScreen(p);
+  // A switch that fails half-way (a full disk) must not leave a mixture of the two views on the
+  // screen: what the canvas then shows would be taken for the picture and the real one lost.
+  std::vector<std::uint8_t> shown(ImageBufferBytes);
+  p.screen().CaptureBlock(0, 0, Screen::Width - 1, Screen::Height - 1, shown);
+  const std::string view = p.s.fullScreen;
+  try {
+    if (view == "Y") {
+      LeaveFullScreen(p);
+    } else {
+      EnterFullScreen(p);
+    }
+  } catch (const NumberedError&) {
+    p.screen().PutBlock(0, 0, shown, PutAction::Pset);
+    p.s.fullScreen = view;
+    p.m.MouseVisible(1);
+    throw;
   }
   p.m.MouseVisible(1);
 }
