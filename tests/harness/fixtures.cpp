@@ -1,0 +1,38 @@
+#include "harness/fixtures.h"
+
+#include <csignal>
+#include <stdexcept>
+
+std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
+                                  std::size_t length) {
+  std::vector<std::uint8_t> block;
+  const int bits = 8 * w;
+  block.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+  block.push_back(static_cast<std::uint8_t>(bits >> 8));
+  block.push_back(static_cast<std::uint8_t>(h & 0xFF));
+  block.push_back(static_cast<std::uint8_t>(h >> 8));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) block.push_back(static_cast<std::uint8_t>(colour(x, y)));
+  }
+  if (length > block.size()) block.resize(length, 0);
+  const std::size_t l = block.size();
+  std::vector<std::uint8_t> file{0xFD, 0x00, 0x90, 0x00, 0x00, static_cast<std::uint8_t>(l & 0xFF),
+                                 static_cast<std::uint8_t>(l >> 8)};
+  file.insert(file.end(), block.begin(), block.end());
+  return file;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (getrlimit(RLIMIT_FSIZE, &old_) != 0) throw std::runtime_error("getrlimit");
+  rlimit limit = old_;
+  limit.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+}
+
+FileSizeLimit::~FileSizeLimit() { lift(); }
+
+void FileSizeLimit::lift() {
+  if (active_) setrlimit(RLIMIT_FSIZE, &old_);
+  active_ = false;
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "harness/fixtures.h"
+#include "harness/scenario.h"
+
+namespace {
+
+constexpr Point LineButton{25, 45};
+constexpr Point UndoButton{9, 102};
+constexpr Point EraseButton{9, 65};
+
+int Stripes(int x, int y) { return (x * 3 + y) % 11 + 1; }
+int Dots(int x, int y) { return (x + 2 * y) % 5 == 0 ? 200 : 40; }
+
+// The previous run left a picture in the undo files.
+void SeedUndoFiles(Scenario& s) {
+  s.writeFile("UNDO.BSV", BsvFile(320, 200, Stripes, 64004));
+  s.writeFile("UNDO2.BSV", BsvFile(268, 134, Dots, 64004));
+}
+
+std::vector<std::uint8_t> Canvas(const Scenario& s) {
+  std::vector<std::uint8_t> c;
+  for (int y = 1; y <= 134; ++y)
+    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
+  return c;
+}
+
+// Pixel (x, y) of the whole picture as FULL.TMP stores it.
+int StoredPixel(const Scenario& s, int x, int y) {
+  return s.fileBytes("FULL.TMP")[static_cast<std::size_t>(7 + 4 + y * 320 + x)];
+}
+
+TEST(Undo, RightAfterStartUpRestoresThePreviousRunsPicture) {
+  Scenario s;
+  SeedUndoFiles(s);
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.run();
+  EXPECT_EQ(s.pixel(51, 1), Dots(0, 0));
+  EXPECT_EQ(s.pixel(200, 100), Dots(149, 99));
+  // Outside the canvas the picture is the stored one, the normal view is back around it.
+  EXPECT_EQ(StoredPixel(s, 10, 150), Stripes(10, 150));
+  EXPECT_EQ(s.pixel(50, 0), 15);
+  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_EQ(s.row(24), std::string(40, ' '));
+}
+
+TEST(Undo, FirstRunGivesABlackCanvasAndTwiceGivesTheSamePicture) {
+  Scenario s;
+  s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.then([] {});
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.run();
+  EXPECT_EQ(Canvas(s), std::vector<std::uint8_t>(268 * 134, 0));
+}
+
+TEST(Undo, AnyAnswerButTheLeftButtonChangesNothing) {
+  for (int answer : {Scenario::Right, Scenario::Middle, Scenario::LeftRight}) {
+    Scenario s;
+    SeedUndoFiles(s);
+    s.click(UndoButton.x, UndoButton.y).click(150, 60, answer).move(160, 170);
+    s.run();
+    EXPECT_EQ(s.pixel(51, 1), 0) << answer;
+    EXPECT_EQ(s.row(24), std::string(40, ' '));
+  }
+}
+
+TEST(Undo, TheAnsweringClickGoesOnToALaterButton) {
+  Scenario s;
+  s.click(UndoButton.x, UndoButton.y).press(LineButton.x, LineButton.y).move(150, 60);
+  s.run();
+  EXPECT_EQ(s.pixel(20, 39), 7);  // the line tool runs
+}
+
+TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
+  struct Case {
+    std::function<void(Scenario&)> damage;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](Scenario& s) { std::filesystem::remove(s.dir() / "UNDO.BSV"); }, "File  not found."},
+      {[](Scenario& s) { s.writeFile("UNDO2.BSV", {0xFD, 0, 0, 0, 0, 0x04, 0xFA, 1, 2}); },
+       "Error Number 54 - Command Cancelled."},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    std::string message;
+    s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
+    s.then([&] { c.damage(s); });
+    s.click(UndoButton.x, UndoButton.y).click(150, 60);
+    s.then([&] { message = s.row(24); });
+    s.click(150, 60).move(160, 170);
+    s.run();
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(s.pixel(60, 10), 15);  // the line is still on the canvas
+    EXPECT_EQ(s.pixel(50, 0), 15);   // and the frame around it
+    EXPECT_EQ(s.state().fullScreen, "N");
+  }
+}
+
+TEST(EraseScreen, ClearsTheWholePictureAndUndoBringsItBack) {
+  Scenario s;
+  SeedUndoFiles(s);
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.click(EraseButton.x, EraseButton.y).click(150, 60).move(160, 170);
+  std::vector<std::uint8_t> erasedCanvas;
+  int erasedOutside = -1;
+  s.then([&] {
+    erasedCanvas = Canvas(s);
+    erasedOutside = StoredPixel(s, 10, 150);
+  });
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.run();
+  EXPECT_EQ(erasedCanvas, std::vector<std::uint8_t>(268 * 134, 0));
+  EXPECT_EQ(erasedOutside, 0);
+  EXPECT_EQ(s.pixel(51, 1), Dots(0, 0));
+  EXPECT_EQ(StoredPixel(s, 10, 150), Stripes(10, 150));
+}
+
+TEST(EraseScreen, AnsweredNoStillTakesTheUndoSnapshot) {
+  Scenario s;
+  s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
+  s.click(EraseButton.x, EraseButton.y).click(150, 60, Scenario::Right).move(160, 170);
+  s.click(UndoButton.x, UndoButton.y).click(150, 60).move(160, 170);
+  s.run();
+  EXPECT_EQ(s.pixel(60, 10), 15);  // undo now restores the canvas as it was at the erase
+}
+
+TEST(SwitchView, RoundTripKeepsTheCanvasAndWhatWasDrawnOutsideIt) {
+  Scenario s;
+  s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
+  s.move(150, 60).escape().move(151, 61);
+  s.drag({10, 160}, {40, 170});  // outside the canvas, in the full-screen view
+  std::vector<std::uint8_t> inFull;
+  s.then([&] { inFull = Canvas(s); });
+  s.escape().move(150, 62);
+  std::vector<std::uint8_t> backInNormal;
+  int normalOutside = -1;
+  s.then([&] {
+    backInNormal = Canvas(s);
+    normalOutside = s.pixel(10, 160);
+  });
+  s.escape().move(150, 63);
+  s.run();
+  EXPECT_EQ(inFull, backInNormal);
+  EXPECT_EQ(s.pixel(60, 10), 15);
+  EXPECT_NE(normalOutside, 15);  // the toolbar's surroundings are back in the normal view
+  EXPECT_EQ(s.pixel(10, 160), 15);  // and the line outside the canvas reappears full screen
+  EXPECT_EQ(s.pixel(40, 170), 15);
+  EXPECT_EQ(s.state().fullScreen, "Y");
+}
+
+TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
+  Scenario s;
+  std::vector<std::uint8_t> before;
+  std::unique_ptr<FileSizeLimit> full;
+  std::string message;
+  s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
+  s.then([&] {
+    before = Canvas(s);
+    full = std::make_unique<FileSizeLimit>(1000);
+  });
+  s.escape().move(150, 61);
+  s.then([&] {
+    full->lift();
+    message = s.row(24);
+  });
+  s.click(150, 60).move(150, 62);
+  s.run();
+  EXPECT_EQ(message.substr(0, 36), "Error Number 61 - Command Cancelled.");
+  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_EQ(Canvas(s), before);
+  EXPECT_EQ(s.pixel(50, 0), 15);
+}
+
+}  // namespace
