@@ -3,12 +3,18 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/backend.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+
+// The answer InputLine takes from a typed line: leading blanks, tabs and line feeds dropped;
+// a quoted item up to the next quote, else up to the first comma with trailing blanks dropped.
+// Nothing when more than blanks follows the item (the line must be typed again).
+std::optional<std::string> ParseInputAnswer(std::string_view line);
 
 // The machine the program runs on: the screen, the mouse driver, the keyboard's type-ahead and
 // the clock, all reached through one backend.
@@ -36,9 +42,11 @@ class Machine {
   void Present();
 
  private:
-  void Pump(PollKind kind);
+  void Pump(PollKind kind, bool mayWait);
   bool FrameChanged() const;
   void PresentIfDue();
+  std::string TakeKey();
+  void EraseLastCell();
 
   Backend& backend_;
   MouseDriver mouse_;

@@ -1,0 +1,186 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr char Enter = 13;
+constexpr char Backspace = 8;
+
+// How long a change may wait for its present while the program reads no mouse.
+constexpr auto PresentInterval = std::chrono::microseconds(1'000'000 / 60);
+
+bool IsBlank(char c) {
+  return c == ' ';
+}
+
+}  // namespace
+
+std::optional<std::string> ParseInputAnswer(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return std::string();
+  line.remove_prefix(start);
+
+  std::string_view item;
+  std::string_view rest;
+  if (line.front() == '"') {
+    line.remove_prefix(1);
+    std::size_t close = line.find('"');
+    item = line.substr(0, close);
+    rest = close == std::string_view::npos ? std::string_view() : line.substr(close + 1);
+  } else {
+    std::size_t comma = line.find(',');
+    item = line.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : line.substr(comma);
+    while (!item.empty() && IsBlank(item.back())) item.remove_suffix(1);
+  }
+  for (char c : rest) {
+    if (!IsBlank(c)) return std::nullopt;
+  }
+  return std::string(item);
+}
+
+Machine::Machine(Backend& backend) : backend_(backend) {}
+
+std::int16_t Machine::MouseReset() {
+  return mouse_.Reset();
+}
+
+void Machine::MouseVisible(int flag) {
+  mouse_.Visible(flag);
+}
+
+void Machine::MouseShape(const PointerMasks& masks, int hotX, int hotY) {
+  mouse_.Shape(masks, hotX, hotY);
+}
+
+void Machine::MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons) {
+  Present();
+  Pump(PollKind::MouseRead, !FrameChanged());
+  Present();  // the pointer follows the device at once
+  rawX = static_cast<std::int16_t>(mouse_.rawX());
+  y = static_cast<std::int16_t>(mouse_.y());
+  buttons = static_cast<std::int16_t>(mouse_.buttons());
+}
+
+void Machine::WaitButtonsUp() {
+  std::int16_t rawX = 0, y = 0, buttons = 0;
+  do {
+    MouseRead(rawX, y, buttons);
+  } while (buttons != 0);
+}
+
+std::string Machine::PollKey() {
+  PresentIfDue();
+  // Only the welcome and closing screens may let the host sleep here: graphics loops poll the
+  // keyboard between units of work and must never be held up.
+  if (typeAhead_.empty()) {
+    Pump(PollKind::KeyCheck, screen.mode() == Screen::Mode::Text && !FrameChanged());
+  }
+  return TakeKey();
+}
+
+std::string Machine::InputLine(std::string_view prompt) {
+  for (;;) {
+    screen.PrintText(prompt, false);
+    std::string line;
+    for (;;) {
+      if (typeAhead_.empty()) {
+        // Nothing else runs while a line is typed, so the host may sleep until the next key.
+        Present();
+        Pump(PollKind::KeyCheck, !FrameChanged());
+      }
+      std::string key = TakeKey();
+      if (key.size() != 1) continue;
+      char c = key.front();
+      if (c == Enter) break;
+      if (c == Backspace) {
+        if (!line.empty()) {
+          line.pop_back();
+          EraseLastCell();
+        }
+      } else if (c >= 32 && c < 127) {
+        screen.PrintText(key, false);
+        line.push_back(c);
+      }
+    }
+    screen.PrintText("", true);
+    if (std::optional<std::string> answer = ParseInputAnswer(line)) return *answer;
+    screen.PrintText("Redo from start", true);
+  }
+}
+
+double Machine::ReadClock() {
+  double hundredths = std::round(backend_.secondsSinceMidnight() * 100.0);
+  if (hundredths >= 8'640'000.0) hundredths -= 8'640'000.0;
+  return hundredths / 100.0;
+}
+
+void Machine::Present() {
+  if (!FrameChanged()) return;
+  Frame frame;
+  frame.screen = &screen;
+  frame.pointerVisible = mouse_.shown();
+  frame.pointerLeft = mouse_.rawX() / 2 - mouse_.hotX() / 2;
+  frame.pointerTop = mouse_.y() - mouse_.hotY();
+  frame.pointer = mouse_.masks();
+  backend_.present(frame);
+  shownVersion_ = screen.version();
+  shownPointerVisible_ = frame.pointerVisible;
+  shownPointerLeft_ = frame.pointerLeft;
+  shownPointerTop_ = frame.pointerTop;
+  shownMasks_ = frame.pointer;
+  lastPresent_ = std::chrono::steady_clock::now();
+}
+
+void Machine::Pump(PollKind kind, bool mayWait) {
+  DeviceInput in = backend_.poll(kind, mayWait);
+  if (in.windowClosed) throw WindowClosed{};
+  mouse_.setDevice(in.rawX, in.y, in.buttons);
+  typeAhead_.insert(typeAhead_.end(), in.keys.begin(), in.keys.end());
+}
+
+bool Machine::FrameChanged() const {
+  if (screen.version() != shownVersion_) return true;
+  if (mouse_.shown() != shownPointerVisible_) return true;
+  // A hidden pointer may move or change shape without anything to show.
+  if (!mouse_.shown()) return false;
+  return mouse_.rawX() / 2 - mouse_.hotX() / 2 != shownPointerLeft_ ||
+         mouse_.y() - mouse_.hotY() != shownPointerTop_ || mouse_.masks() != shownMasks_;
+}
+
+void Machine::PresentIfDue() {
+  if (FrameChanged() && std::chrono::steady_clock::now() - lastPresent_ >= PresentInterval) {
+    Present();
+  }
+}
+
+std::string Machine::TakeKey() {
+  if (typeAhead_.empty()) return {};
+  std::string key(1, typeAhead_.front());
+  typeAhead_.pop_front();
+  if (key.front() == '\0' && !typeAhead_.empty()) {
+    key.push_back(typeAhead_.front());  // the scan code of a key without a character
+    typeAhead_.pop_front();
+  }
+  return key;
+}
+
+void Machine::EraseLastCell() {
+  const int columns =
+      screen.mode() == Screen::Mode::Text ? Screen::TextColumns : Screen::GraphicsColumns;
+  int row = screen.cursorRow();
+  int column = screen.cursorColumn() - 1;
+  if (column < 1) {
+    // The character ended the row above; when that row has scrolled away there is nothing
+    // left to blank.
+    if (row <= screen.windowTop()) return;
+    --row;
+    column = columns;
+  }
+  column = std::min(column, columns);
+  screen.MoveCursor(row, column);
+  screen.PrintText(" ", false);
+  screen.MoveCursor(row, column);
+}
