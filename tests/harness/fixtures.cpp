@@ -1,5 +1,6 @@
 #include "harness/fixtures.h"
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
@@ -16,9 +17,12 @@ std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int
   }
   if (length > block.size()) block.resize(length, 0);
   const std::size_t l = block.size();
-  std::vector<std::uint8_t> file{0xFD, 0x00, 0x90, 0x00, 0x00, static_cast<std::uint8_t>(l & 0xFF),
-                                 static_cast<std::uint8_t>(l >> 8)};
-  file.insert(file.end(), block.begin(), block.end());
+  std::vector<std::uint8_t> file(7 + l);
+  file[0] = 0xFD;
+  file[2] = 0x90;
+  file[5] = static_cast<std::uint8_t>(l & 0xFF);
+  file[6] = static_cast<std::uint8_t>(l >> 8);
+  std::copy(block.begin(), block.end(), file.begin() + 7);
   return file;
 }
 
