@@ -1,4 +1,121 @@
 #include "colour/paletteeditor.h"
 
-// Not built yet.
-void PaletteEditor(Program&) {}
+#include <array>
+#include <cmath>
+
+#include "colour/palettefile.h"
+#include "shell/operations.h"
+#include "shell/toolframe.h"
+
+namespace {
+
+// Left edges of the red, green and blue arrow pairs.
+constexpr std::array<int, 3> PairLeft{50, 100, 150};
+constexpr std::array<int ColorLevels::*, 3> PairLevel{&ColorLevels::red, &ColorLevels::green,
+                                                      &ColorLevels::blue};
+constexpr int Divider = 163;
+
+void DrawPair(Screen& scr, int a) {
+  scr.DrawBox(a, 144, a + 10, 182, 15);
+  scr.DrawLine(a, Divider, a + 10, Divider, 15);
+  scr.DrawLine(a + 5, 147, a + 5, 160, 15);
+  scr.DrawLine(a + 4, 148, a + 6, 148, 15);
+  scr.DrawLine(a + 3, 149, a + 7, 149, 15);
+  scr.DrawLine(a + 2, 150, a + 8, 150, 15);
+  scr.DrawLine(a + 5, 166, a + 5, 179, 15);
+  scr.DrawLine(a + 2, 176, a + 8, 176, 15);
+  scr.DrawLine(a + 3, 177, a + 7, 177, 15);
+  scr.DrawLine(a + 4, 178, a + 6, 178, 15);
+}
+
+void ClearStrip(Screen& scr) {
+  scr.FillBox(50, 144, 212, 182, 0);
+}
+
+bool InPair(int a, int x, int y) {
+  return a < x && x < a + 10 && 144 < y && y < 182;
+}
+
+bool InClosingArea(int x, int y) {
+  return 225 < x && x < 260 && 152 < y && y < 175;
+}
+
+// Levels counted out of the packed value: a negative value has none.
+ColorLevels OpeningLevels(PackedColor value) {
+  return value < 0 ? ColorLevels{} : SplitColor(value);
+}
+
+PackedColor Packed(const ColorLevels& lv) {
+  return PackColor(lv.red, lv.green, lv.blue);
+}
+
+void PrintLevels(Screen& scr, const ColorLevels& lv) {
+  scr.PrintText("RED", false);
+  scr.PrintNumber(lv.red, false);
+  scr.PrintText("GREEN", false);
+  scr.PrintNumber(lv.green, false);
+  scr.PrintText("BLUE", false);
+  scr.PrintNumber(lv.blue, true);
+}
+
+long WholeSeconds(Machine& m) {
+  return static_cast<long>(std::floor(m.ReadClock()));
+}
+
+// One step at the press, then, once the clock's whole seconds have gone on by two, one step per
+// reading until the release.
+void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, int limit) {
+  MouseState& m = p.s.mouse;
+  Screen& scr = p.screen();
+  lv.*level += delta;
+  scr.SetPaletteEntry(p.s.foreColor, Packed(lv));
+  const long t0 = WholeSeconds(p.m);
+  do {
+    p.m.MouseRead(m.rawX, m.y, m.buttons);
+    if (WholeSeconds(p.m) - t0 > 1) {
+      if (lv.*level != limit) lv.*level += delta;
+      scr.SetPaletteEntry(p.s.foreColor, Packed(lv));
+      PrintLevels(scr, lv);
+    }
+  } while (m.buttons != 0);
+}
+
+// The lower half is tested after the upper one, with the y of the latest reading.
+void StepLevel(Program& p, ColorLevels& lv, int ColorLevels::*level) {
+  const MouseState& m = p.s.mouse;
+  if (m.y < Divider && lv.*level < 63) HoldStep(p, lv, level, +1, 63);
+  if (m.y > Divider && lv.*level > 0) HoldStep(p, lv, level, -1, 0);
+}
+
+}  // namespace
+
+void PaletteEditor(Program& p) {
+  Screen& scr = p.screen();
+  DrawState& s = p.s;
+  const MouseState& m = s.mouse;
+  scr.ClearClip();
+  ClearStrip(scr);
+  for (const int a : PairLeft) DrawPair(scr, a);
+  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+  ColorLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
+  p.m.MouseVisible(1);
+  for (;;) {
+    ReadMouse(p);
+    for (std::size_t k = 0; k < PairLeft.size(); ++k) {
+      if (InPair(PairLeft[k], m.x, m.y) && m.buttons == 1) StepLevel(p, lv, PairLevel[k]);
+    }
+    PrintLevels(scr, lv);
+    if (m.buttons != 0 && InClosingArea(m.x, m.y)) break;
+  }
+  if (m.buttons == 1) p.palette.current[s.foreColor] = Packed(lv);
+  if (m.buttons == 2) {
+    scr.SetPaletteEntry(s.foreColor, ReadPaletteEntry(p, "DEFAULT.PAL", s.foreColor));
+  }
+  // Hidden for the repaint; the caller shows the pointer again.
+  p.m.MouseVisible(0);
+  scr.ClearClip();
+  ClearStrip(scr);
+  DrawColorBar(p);
+  scr.ClearMessages();
+  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}

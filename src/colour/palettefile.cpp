@@ -1,12 +1,193 @@
 #include "colour/palettefile.h"
 
-// Not built yet.
-ColorLevels SplitColor(PackedColor) { return {}; }
-PackedColor PackColor(int r, int g, int b) { return r + 256 * g + 65536 * b; }
-void ReadPaletteFile(Program&, std::string_view, Table<PackedColor, 256>&) {}
-PackedColor ReadPaletteEntry(Program&, std::string_view, int) { return 0; }
-void WritePaletteFile(Program&, std::string_view, const Table<PackedColor, 256>&) {}
-std::string PaletteFileName(std::string_view typed) { return std::string(typed); }
-void StartUpPaletteLoad(Program&) {}
-bool PaletteLoad(Program&) { return true; }
-bool PaletteSave(Program&) { return true; }
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "imagefiles/imagefiles.h"
+#include "shell/shell.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+constexpr std::size_t SlotBytes = 128;
+constexpr std::size_t EntryBytes = 4;
+// A file written from scratch ends right after the last entry.
+constexpr std::size_t FileBytes = 255 * SlotBytes + EntryBytes;
+constexpr const char* DefaultPaletteFile = "DEFAULT.PAL";
+
+// Bytes past the end of the file count as 0, also inside an entry cut by the end.
+PackedColor EntryAt(std::span<const std::uint8_t> bytes, int index) {
+  const std::size_t at = SlotBytes * static_cast<std::size_t>(index);
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < EntryBytes; ++k) {
+    if (at + k < bytes.size()) value |= std::uint32_t{bytes[at + k]} << (8 * k);
+  }
+  return static_cast<PackedColor>(value);
+}
+
+void PutEntry(std::vector<std::uint8_t>& bytes, int index, PackedColor colour) {
+  const std::size_t at = SlotBytes * static_cast<std::size_t>(index);
+  const auto value = static_cast<std::uint32_t>(colour);
+  for (std::size_t k = 0; k < EntryBytes; ++k) {
+    bytes[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+  }
+}
+
+// The slot bytes of a palette file for reading alone, a missing file being created empty.
+std::vector<std::uint8_t> ReadSlots(const Program& p, std::string_view name) {
+  p.dir.Touch(name);
+  return p.dir.ReadPrefix(name, FileBytes);
+}
+
+bool ReadOnly(const Program& p, std::string_view name) {
+  namespace fs = std::filesystem;
+  const fs::perms perms = fs::status(p.dir.Resolve(name)).permissions();
+  return (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+// What opening for reading and writing demands: a missing file is created empty, a read-only
+// one is refused as a name that cannot be written.
+void OpenForUpdate(const Program& p, std::string_view name) {
+  p.dir.Touch(name);
+  if (ReadOnly(p, name)) RaiseError(err::BadFileName);
+}
+
+void FillTable(Table<PackedColor, 256>& table, std::span<const std::uint8_t> bytes) {
+  for (int i = 0; i < 256; ++i) table[i] = EntryAt(bytes, i);
+}
+
+// The lowest index of the new palette whose largest component difference to the old colour is
+// the smallest, when that difference is at most 15; nothing otherwise.
+int NearestEntry(const ColorLevels& old, std::span<const ColorLevels, 256> fresh) {
+  int best = 16;
+  int bestIndex = -1;
+  for (int j = 0; j < 256; ++j) {
+    const ColorLevels& c = fresh[static_cast<std::size_t>(j)];
+    const int d = std::max(
+        {std::abs(c.red - old.red), std::abs(c.green - old.green), std::abs(c.blue - old.blue)});
+    if (d < best) {
+      best = d;
+      bestIndex = j;
+      if (d == 0) break;
+    }
+  }
+  return bestIndex;
+}
+
+// Repaints the whole picture with the nearest colours of the palette being loaded, then
+// makes that palette the current one.
+void ConvertPicture(Program& p) {
+  PaletteTables& pal = p.palette;
+  Screen& scr = p.screen();
+  std::array<ColorLevels, 256> fresh{};
+  for (int j = 0; j < 256; ++j) fresh[static_cast<std::size_t>(j)] = SplitColor(pal.loading[j]);
+  for (int c = 0; c < 256; ++c) {
+    scr.MoveCursor(24, 1);
+    scr.PrintText("Working...", false);
+    scr.PrintNumber(c * 100 / 255, false);
+    scr.PrintText("%", true);
+    const int nearest = NearestEntry(SplitColor(pal.current[c]), fresh);
+    if (nearest >= 0) pal.remap[c] = static_cast<std::int16_t>(nearest);
+  }
+  SwitchView(p);
+  for (int y = 0; y < Screen::Height; ++y) {
+    for (int x = 0; x < Screen::Width; ++x) scr.SetPixel(x, y, pal.remap[scr.GetPixel(x, y)]);
+  }
+  scr.SetPalette(pal.loading.cells());
+  pal.current.cells() = pal.loading.cells();
+  SwitchView(p);
+}
+
+}  // namespace
+
+ColorLevels SplitColor(PackedColor value) {
+  const int blue = value / 65536;
+  const int green = (value - 65536 * blue) / 256;
+  const int red = value - 65536 * blue - 256 * green;
+  return {red, green, blue};
+}
+
+PackedColor PackColor(int red, int green, int blue) {
+  return red + 256 * green + 65536 * blue;
+}
+
+void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table) {
+  FillTable(table, ReadSlots(p, name));
+}
+
+PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index) {
+  if (index < 0 || index > 255) RaiseError(err::SubscriptOutOfRange);
+  return EntryAt(ReadSlots(p, name), index);
+}
+
+void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table) {
+  OpenForUpdate(p, name);
+  // Only the entries change: a longer file keeps its length and every other byte. The whole
+  // file is replaced at once, so a failed write leaves the old one as it was.
+  std::vector<std::uint8_t> bytes = p.dir.ReadAll(name);
+  if (bytes.size() < FileBytes) bytes.resize(FileBytes, 0);
+  for (int i = 0; i < 256; ++i) PutEntry(bytes, i, table[i]);
+  p.dir.WriteAll(name, bytes);
+}
+
+std::string PaletteFileName(std::string_view typed) {
+  return WithExtension(typed, ".PAL");
+}
+
+void StartUpPaletteLoad(Program& p) {
+  ReadPaletteFile(p, DefaultPaletteFile, p.palette.current);
+  p.screen().SetPalette(p.palette.current.cells());
+}
+
+bool PaletteLoad(Program& p) {
+  DrawState& s = p.s;
+  Screen& scr = p.screen();
+  s.paletteName = p.m.InputLine("Load:Palette? ");
+  if (s.paletteName.empty()) {
+    scr.ClearMessages();
+    return false;
+  }
+  const std::string name = PaletteFileName(s.paletteName);
+  OpenForUpdate(p, name);
+  if (p.dir.Length(name) == 0) {
+    p.dir.Remove(name);
+    WaitForKeyOrLeft(p, DosDir::Upper(s.paletteName) + ".PAL does not exist.");
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, FileBytes);
+  s.convertAnswer = p.m.InputLine("Palette:Convert(Y/N)? ");
+  if (DosDir::Upper(s.convertAnswer) != "Y") {
+    // The table keeps what was read even when the palette refuses it.
+    FillTable(p.palette.current, bytes);
+    scr.SetPalette(p.palette.current.cells());
+    return true;
+  }
+  FillTable(p.palette.loading, bytes);
+  scr.ClearMessages();
+  ConvertPicture(p);
+  return true;
+}
+
+bool PaletteSave(Program& p) {
+  DrawState& s = p.s;
+  Screen& scr = p.screen();
+  s.paletteName = p.m.InputLine("Save: Palette Name? ");
+  if (s.paletteName.empty()) return false;
+  const std::string name = PaletteFileName(s.paletteName);
+  const std::string typed = DosDir::Upper(s.paletteName);
+  if (typed == "DEFAULT.PAL" || typed == "DEFAULT") {
+    scr.PrintText("Can't save over the Default palette.", true);
+    MouseState& m = s.mouse;
+    do {
+      p.m.MouseRead(m.rawX, m.y, m.buttons);
+    } while (p.m.PollKey().empty() && m.buttons == 0);
+    scr.ClearMessages();
+    return false;
+  }
+  WritePaletteFile(p, name, p.palette.current);
+  return true;
+}

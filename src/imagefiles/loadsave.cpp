@@ -1,6 +1,170 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colour/palettefile.h"
+#include "imagefiles/imagefiles.h"
 #include "shell/operations.h"
 #include "shell/shell.h"
+#include "shell/toolframe.h"
+#include "workfiles/workfiles.h"
 
-// Not built yet: the button only resets the toolbar.
-void LoadTool(Program& p) { ResetToolbar(p); }
-void SaveTool(Program& p) { ResetToolbar(p); }
+namespace {
+
+bool AnswerIs(const std::string& answer, std::string_view letter) {
+  return DosDir::Upper(answer) == letter;
+}
+
+void SetCanvasClip(Program& p) {
+  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}
+
+// LoadTool's "B". False when it returns straight to the main loop.
+bool BsvLoad(Program& p) {
+  DrawState& s = p.s;
+  Screen& scr = p.screen();
+  SnapshotCanvas(p, Undo2File);
+  SetCanvasClip(p);
+  s.fileName = p.m.InputLine("Load:BSV? ");
+  if (s.fileName.empty()) {
+    scr.ClearMessages();
+    scr.ClearClip();
+    return false;
+  }
+  s.appendAnswer = p.m.InputLine("Load:BSV Append?");
+  s.inBoxAnswer = p.m.InputLine("Load:BSV In Box?");
+  SwitchView(p);
+  LoadImageFile(p.dir, WithExtension(s.fileName, ".BSV"), p.image);
+  const bool inBox = AnswerIs(s.inBoxAnswer, "Y");
+  const PutAction action = AnswerIs(s.appendAnswer, "Y") ? PutAction::Xor : PutAction::Pset;
+  scr.PutBlock(inBox ? CanvasRect.x1 : 0, inBox ? CanvasRect.y1 : 0, p.image, action);
+  SwitchView(p);
+  return true;
+}
+
+// SaveTool's "B": the selected box as a block file a BASIC program can BLOAD and PUT.
+void BsvSave(Program& p) {
+  DrawState& s = p.s;
+  Screen& scr = p.screen();
+  const long w = s.x2 - s.x1 + 1;
+  const long h = s.y2 - s.y1 + 1;
+  // Sized in 16-bit words as BASIC dimensions the array: (w*h + 4) / 2 + 1, halves to even.
+  const auto words =
+      static_cast<std::size_t>(std::nearbyint(static_cast<double>(w * h + 4) / 2 + 1));
+  std::vector<std::uint8_t> block(2 * words);
+  p.m.MouseVisible(0);
+  scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
+  p.m.MouseVisible(1);
+  if (FullScreen(p)) SwitchView(p);
+  scr.ClearMessages();
+  s.fileName = p.m.InputLine("Save:BSV:Name? ");
+  if (s.fileName.empty()) {
+    scr.ClearMessages();
+    return;
+  }
+  const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
+  SaveImageFile(p.dir, WithExtension(s.fileName, ".BSV"), block, static_cast<std::size_t>(length));
+  scr.ClearClip();
+  p.m.MouseVisible(0);
+  ResetToolbar(p);
+}
+
+bool BoxCornerAllowed(const Program& p, int x, int y) {
+  return x > p.s.x1 && y > p.s.y1 && (FullScreen(p) || (x < 319 && y < 135));
+}
+
+// The rubber box from a left press: the outline follows the pointer right of and below the
+// start point and is taken off again before the next reading. True when a box was drawn;
+// x2, y2 then hold its corner.
+bool SelectBox(Program& p) {
+  DrawState& s = p.s;
+  MouseState& m = s.mouse;
+  s.x1 = s.prevX = m.x;
+  s.y1 = s.prevY = m.y;
+  p.m.MouseVisible(0);
+  CaptureBackground(p);
+  p.m.MouseVisible(1);
+  bool drawn = false;
+  for (;;) {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    if (BoxCornerAllowed(p, m.x, m.y)) {
+      s.x2 = m.x;
+      s.y2 = m.y;
+      drawn = true;
+      p.m.MouseVisible(0);
+      p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
+      do {
+        ReadMouse(p);
+      } while (m.x == s.prevX && m.y == s.prevY && m.buttons != 0);
+      s.prevX = m.x;
+      s.prevY = m.y;
+      RestoreBackground(p);
+      p.m.MouseVisible(1);
+    }
+    if (m.buttons == 1) continue;
+    // A press released before any box was drawn selects nothing.
+    if (!drawn) return false;
+    if (FullScreen(p) || (s.x2 < 319 && s.y2 < 135)) return true;
+  }
+}
+
+}  // namespace
+
+std::string WithExtension(std::string_view typed, std::string_view extension) {
+  std::string name(typed);
+  if (name.find('.') == std::string::npos) name += extension;
+  return name;
+}
+
+void LoadTool(Program& p) {
+  DrawState& s = p.s;
+  p.m.WaitButtonsUp();
+  s.loadKind = p.m.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
+  if (AnswerIs(s.loadKind, "B") && !BsvLoad(p)) return;
+  if (AnswerIs(s.loadKind, "P") && !PaletteLoad(p)) return;
+  if (AnswerIs(s.loadKind, "G")) LoadGif(p);
+  p.screen().ClearMessages();
+  p.screen().ClearClip();
+  ResetToolbar(p);
+}
+
+void SaveTool(Program& p) {
+  DrawState& s = p.s;
+  if (s.mouse.buttons == 2) {
+    s.saveKind = p.m.InputLine("(B)SV, (M)RG, (P)AL? ");
+    if (AnswerIs(s.saveKind, "M")) s.removeBlack = p.m.InputLine("MRG Remove Black? ");
+    p.screen().ClearMessages();
+  }
+  p.m.WaitButtonsUp();
+  if (AnswerIs(s.saveKind, "P")) {
+    if (!PaletteSave(p)) return;
+    p.screen().ClearClip();
+    ResetToolbar(p);
+    return;
+  }
+  // No undo snapshot: saving leaves the picture as it is.
+  SetCanvasClip(p);
+  p.m.MouseVisible(1);
+  for (;;) {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    if (s.mouse.buttons == 1 && MayDraw(p) && SelectBox(p)) {
+      if (AnswerIs(s.saveKind, "B")) {
+        BsvSave(p);
+        return;
+      }
+      if (AnswerIs(s.saveKind, "M")) {
+        MrgExport(p);
+        return;
+      }
+    }
+    ColorBarClick(p);
+    if (ExitTest(p)) {
+      ToolExit(p);
+      return;
+    }
+  }
+}
