@@ -33,6 +33,9 @@ void ErrorHandler(Program& p, int number) {
   // The GIF errors arise only while the import shows the full-screen view; every error is
   // reported in the normal view.
   if (p.s.fullScreen == "Y") SwitchView(p);
+  // A tool's coordinates readout leaves the cursor inside row 24; the message starts a row of
+  // its own rather than wrapping past the readout's end.
+  if (p.screen().cursorColumn() != 1) p.screen().PrintText("", true);
   WaitForKeyOrLeft(p, ErrorMessage(p, number));
   p.screen().ClearMessages();
   // The failed operation may have hidden the pointer more than once; it must not stay hidden.

@@ -83,7 +83,7 @@ TEST(Toolbar, ButtonOrderDecidesWhetherTheEndingClickStartsTheNextTool) {
 
 TEST(Toolbar, QuitAnsweredNoOnAButtonStartsThatButton) {
   Scenario s;
-  s.click(9, 9).press(9, 102).at(150, 60, 0, 4);  // the answer lands on Undo
+  s.click(9, 9).press(9, 102, Scenario::Right).at(150, 60, 0, 4);  // "no", on Undo
   s.run();
   // Quit cleared the position, so no later test of its pass hit; the next pass starts Undo.
   EXPECT_EQ(Highlighted(s), "L6");

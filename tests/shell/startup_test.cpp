@@ -35,7 +35,7 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
   EXPECT_TRUE(d.boxFilled.empty());
   EXPECT_EQ(s.program().m.mouse().hotX(), 14);
   EXPECT_EQ(s.program().m.mouse().hotY(), 7);
-  ASSERT_TRUE(s.screen().clip().has_value());
+  EXPECT_FALSE(s.screen().clip().has_value());  // the main loop runs without a clip
   // The toolbar's buttons are outlined in white with black seeds.
   EXPECT_EQ(s.pixel(0, 0), 15);
   EXPECT_EQ(s.pixel(1, 1), 0);

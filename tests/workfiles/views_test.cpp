@@ -163,7 +163,7 @@ TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
   s.escape().move(150, 61);
   s.then([&] {
     full->lift();
-    message = s.row(24);
+    message = s.row(25);  // below the readout that stays on row 24
   });
   s.click(150, 60).move(150, 62);
   s.run();
