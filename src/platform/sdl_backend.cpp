@@ -160,8 +160,13 @@ SdlBackend::~SdlBackend() {
   if (stats_ && presents_ > 0) {
     const double meanMs =
         std::chrono::duration<double, std::milli>(presentTime_).count() / double(presents_);
-    std::fprintf(stderr, "MORVIN present: %llu frames, mean %.3f ms\n",
-                 static_cast<unsigned long long>(presents_), meanMs);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_.get(), &info);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    std::fprintf(stderr, "MORVIN present: %llu frames at %dx%d (%s renderer), mean %.3f ms\n",
+                 static_cast<unsigned long long>(presents_), w, h,
+                 info.name != nullptr ? info.name : "unknown", meanMs);
   }
 }
 

@@ -1,0 +1,26 @@
+# Installs the Debian packages named as arguments that are not installed yet; the package lists
+# are refreshed only when something is missing, so a rerun costs nothing.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  local sudo=()
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || {
+      echo "missing packages: ${missing[*]} (run as root or install them)" >&2
+      return 1
+    }
+    sudo=(sudo)
+  fi
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+}
+
+BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
+  libbenchmark-dev)
+TEST_PACKAGES=(xvfb xdotool imagemagick libgif-dev giflib-tools gifsicle clang)

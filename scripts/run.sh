@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds MORVIN and starts it in ./pictures, which holds the files it needs beside your work.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT"
+source scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --target morvin
+
+mkdir -p pictures
+cp build/TOOLS.ICO pictures/
+# A default palette already there is the user's to keep.
+[[ -f pictures/DEFAULT.PAL ]] || cp build/DEFAULT.PAL pictures/
+[[ -f build/MORVIN.DOC ]] && cp build/MORVIN.DOC pictures/
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "MORVIN needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set)." >&2
+  exit 1
+fi
+cd pictures
+exec ../build/morvin
