@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // PUT actions, numbered as BASIC numbers them.
 enum class PutAction : std::uint8_t { Or = 0, And = 1, Preset = 2, Pset = 3, Xor = 4 };
@@ -76,6 +78,8 @@ class Screen {
   std::span<const std::uint8_t, Width * Height> pixels() const { return pixels_; }
   const std::array<Rgb, 256>& palette() const { return palette_; }
   std::optional<Rect> clip() const { return clip_; }
+  // After a character in the last column the cursor stands one past it until the next
+  // character or line end moves it to the next row.
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   int windowTop() const { return windowTop_; }
@@ -86,11 +90,24 @@ class Screen {
   std::uint64_t version() const { return version_; }
 
  private:
+  struct FillEntry {
+    int y, a, b, dir;  // dir: -1 up, +1 down
+  };
+
   bool InClip(int x, int y) const;
-  void Plot(int x, int y, std::uint8_t colour);  // inside the clip already
+  void Plot(int x, int y, std::uint8_t colour);                        // inside the clip already
+  void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);  // on the screen already
   void DrawGlyph(int row, int column, char c);
   void NewLine();
   void ScrollWindow();
+  int Columns() const { return mode_ == Mode::Text ? TextColumns : GraphicsColumns; }
+  int ScrollTop() const { return mode_ == Mode::Text ? 1 : windowTop_; }
+  int ScrollBottom() const { return mode_ == Mode::Text ? TextRows : windowBottom_; }
+  void ClearTextCells();
+  void ProcessFillEntry(const FillEntry& entry, std::uint8_t paint, std::uint8_t border,
+                        bool& changed);
+  int PaintRight(std::uint8_t* row, int x, std::uint8_t paint, std::uint8_t border, bool& changed);
+  int PaintLeft(std::uint8_t* row, int x, std::uint8_t paint, std::uint8_t border, bool& changed);
 
   Mode mode_ = Mode::Text;
   std::array<std::uint8_t, Width * Height> pixels_{};
@@ -100,7 +117,34 @@ class Screen {
   int cursorRow_ = 1, cursorColumn_ = 1;
   std::array<char, TextColumns * TextRows> textCells_{};
   std::uint64_t version_ = 0;
+  // The drawable rectangle: the clip, or the whole screen when none is set.
+  int clipX1_ = 0, clipY1_ = 0, clipX2_ = Width - 1, clipY2_ = Height - 1;
+  std::vector<FillEntry> fillQueue_;
 };
+
+// The per-pixel operations are the program's innermost loops, so they stay inline.
+inline bool Screen::InClip(int x, int y) const {
+  // The clip always lies on the screen; the screen test is spelled out as well so that the
+  // compiler sees every pixel index in range.
+  return static_cast<unsigned>(x) < Width && static_cast<unsigned>(y) < Height && x >= clipX1_ &&
+         x <= clipX2_ && y >= clipY1_ && y <= clipY2_;
+}
+
+inline void Screen::Plot(int x, int y, std::uint8_t colour) {
+  std::uint8_t& cell = pixels_[static_cast<std::size_t>(y * Width + x)];
+  if (cell != colour) {
+    cell = colour;
+    ++version_;
+  }
+}
+
+inline void Screen::SetPixel(int x, int y, int colour) {
+  if (InClip(x, y)) Plot(x, y, static_cast<std::uint8_t>(colour));
+}
+
+inline int Screen::GetPixel(int x, int y) const {
+  return InClip(x, y) ? pixels_[static_cast<std::size_t>(y * Width + x)] : -1;
+}
 
 // The 8x8 glyph of a printable character: 8 rows, bit 7 the leftmost pixel. Other characters
 // draw as a blank cell.
