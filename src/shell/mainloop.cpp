@@ -33,9 +33,13 @@ constexpr std::array<ToolButton, 16> Toolbar{{
     {false, 131, 149, 20, 132, ZoomEditor},
 }};
 
+// Each test includes the tool column: an operation may have left a click on the canvas in
+// MouseState, and that must start nothing.
+bool InToolColumn(int x) { return 0 < x && x < 39; }
+
 bool Hits(const ToolButton& b, int x, int y) {
   const bool column = b.leftColumn ? x < 19 : x > 19;
-  return column && b.yAbove < y && y < b.yBelow;
+  return InToolColumn(x) && column && b.yAbove < y && y < b.yBelow;
 }
 
 void SetCanvasClip(Program& p) {
@@ -60,8 +64,7 @@ void RunMainLoop(Program& p) {
     ReadMouse(p);
     if (m.buttons == 0) continue;
     p.m.MouseVisible(0);
-    const bool inToolColumn = 0 < m.x && m.x < 39;
-    if (inToolColumn) {
+    if (InToolColumn(m.x)) {
       p.screen().ClearClip();
       for (const ToolButton& b : Toolbar) {
         if (!Hits(b, m.x, m.y)) continue;

@@ -40,7 +40,8 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
   }
   {
     Scenario s;
-    s.click(LineButton.x, LineButton.y).click(150, 60, Scenario::Middle).move(151, 60);
+    // held, the middle button switches on every pass
+    s.click(LineButton.x, LineButton.y).press(150, 60, Scenario::Middle, 1).release();
     s.run();
     EXPECT_EQ(s.state().fullScreen, "Y");
   }

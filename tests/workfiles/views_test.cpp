@@ -67,9 +67,12 @@ TEST(Undo, AnyAnswerButTheLeftButtonChangesNothing) {
 
 TEST(Undo, TheAnsweringClickGoesOnToALaterButton) {
   Scenario s;
-  s.click(UndoButton.x, UndoButton.y).press(LineButton.x, LineButton.y).move(150, 60);
+  s.click(UndoButton.x, UndoButton.y).click(LineButton.x, LineButton.y).move(150, 60);
   s.run();
-  EXPECT_EQ(s.pixel(20, 39), 7);  // the line tool runs
+  // The line tool runs (its entry wrote BLOCK.TMP) and shows the readout. Undo's toolbar reset
+  // set the clip again, so its button is not highlighted.
+  EXPECT_TRUE(s.exists("BLOCK.TMP"));
+  EXPECT_EQ(s.row(24).substr(0, 8), " 99  59 ");
 }
 
 TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
@@ -87,7 +90,8 @@ TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
     std::string message;
     s.click(LineButton.x, LineButton.y).drag({60, 10}, {300, 120});
     s.then([&] { c.damage(s); });
-    s.click(UndoButton.x, UndoButton.y).click(150, 60);
+    // Answered with a short click: a button still down would end the error's wait at once.
+    s.click(UndoButton.x, UndoButton.y).press(150, 60, Scenario::Left, 1).release();
     s.then([&] { message = s.row(24); });
     s.click(150, 60).move(160, 170);
     s.run();
@@ -163,7 +167,7 @@ TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
   s.escape().move(150, 61);
   s.then([&] {
     full->lift();
-    message = s.row(25);  // below the readout that stays on row 24
+    message = s.row(24);
   });
   s.click(150, 60).move(150, 62);
   s.run();
