@@ -1,5 +1,144 @@
-#include "shell/operations.h"
-#include "shell/shell.h"
+#include <cstdlib>
 
-// Not built yet: the button only resets the toolbar.
-void BrushTool(Program& p) { ResetToolbar(p); }
+#include "shell/operations.h"
+#include "shell/toolframe.h"
+
+namespace {
+
+// The editor's preview box in the canvas's top-left corner.
+constexpr int PreviewX = 62;
+constexpr int PreviewY = 12;
+constexpr int PreviewReach = 8;  // the largest size, and the half side of the sizing area
+constexpr int PreviewColour = 15;
+
+// Concentric circles up to the brush size, plus a box that fills the gaps the circles leave.
+void RoundDab(Program& p, int px, int py) {
+  Screen& sc = p.screen();
+  const int s = p.s.brushSize;
+  const int colour = p.s.foreColor;
+  for (int r = 0; r <= s; ++r) sc.DrawCircle(px, py, r, colour);
+  if (s >= 7) {
+    sc.FillBox(px - 5, py - 4, px + 5, py + 4, colour);
+  } else if (s >= 5) {
+    sc.FillBox(px - 3, py - 3, px + 3, py + 3, colour);
+  } else if (s >= 2) {
+    sc.FillBox(px - 1, py - 1, px + 1, py + 1, colour);
+  }
+}
+
+// A bundle of 2s + 1 parallel lines from (x1,y1) to (x2,y2), so a fast stroke stays solid:
+// shallow moves (45 degrees included) are thickened vertically, steep ones horizontally.
+void RoundJoin(Program& p) {
+  Screen& sc = p.screen();
+  const int x1 = p.s.x1, y1 = p.s.y1, x2 = p.s.x2, y2 = p.s.y2;
+  const int colour = p.s.foreColor;
+  // -1 <= (y1 - y2) / (x1 - x2) <= 1, without the division.
+  const bool shallow = x1 != x2 && std::abs(y1 - y2) <= std::abs(x1 - x2);
+  for (int k = 0; k <= p.s.brushSize; ++k) {
+    if (shallow) {
+      sc.DrawLine(x1, y1 - k, x2, y2 - k, colour);
+      sc.DrawLine(x1, y1 + k, x2, y2 + k, colour);
+    } else {
+      sc.DrawLine(x1 - k, y1, x2 - k, y2, colour);
+      sc.DrawLine(x1 + k, y1, x2 + k, y2, colour);
+    }
+  }
+}
+
+// Every other pixel of the square of half side c: those whose x + y is even.
+void CheckerDab(Screen& sc, int px, int py, int c, int colour) {
+  for (int v = py - c; v <= py + c; ++v) {
+    for (int u = px - c; u <= px + c; ++u) {
+      if ((u + v) % 2 == 0) sc.SetPixel(u, v, colour);
+    }
+  }
+}
+
+// Runs while the left button alone is held. It draws only when the pointer has moved, and it
+// keeps the pointer hidden throughout; each step's hide and show nest inside.
+void RoundStroke(Program& p) {
+  p.m.MouseVisible(0);
+  RoundDab(p, p.s.mouse.x, p.s.mouse.y);
+  p.s.x1 = p.s.mouse.x;
+  p.s.y1 = p.s.mouse.y;
+  do {
+    p.m.MouseVisible(0);
+    ReadMouse(p);
+    ShowPointerPos(p);
+    p.s.x2 = p.s.mouse.x;
+    p.s.y2 = p.s.mouse.y;
+    if (p.s.x2 != p.s.x1 || p.s.y2 != p.s.y1) {
+      RoundDab(p, p.s.x2, p.s.y2);
+      RoundJoin(p);
+    }
+    p.m.MouseVisible(1);
+    p.s.x1 = p.s.x2;
+    p.s.y1 = p.s.y2;
+  } while (p.s.mouse.buttons == 1);
+  p.m.MouseVisible(1);
+}
+
+void BrushPass(Program& p) {
+  if (p.s.mouse.buttons != 1) return;
+  if (p.s.brushKind == 0) {
+    RoundStroke(p);
+  } else {
+    p.m.MouseVisible(0);
+    CheckerDab(p.screen(), p.s.mouse.x, p.s.mouse.y, p.s.checkerSize, p.s.foreColor);
+    p.m.MouseVisible(1);
+  }
+}
+
+void ClearPreview(Screen& sc) {
+  sc.FillBox(51, 1, 74, 23, 0);
+}
+
+// Chooses the brush: the pointer's distance to the preview's centre sets the size of the current
+// kind, the right button toggles the kind, a left click anywhere ends. Runs without a clip and
+// returns with the pointer hidden.
+void BrushEditor(Program& p) {
+  Screen& sc = p.screen();
+  sc.CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
+  sc.DrawBox(50, 0, 75, 24, PreviewColour);
+  sc.SetPixel(PreviewX, PreviewY, PreviewColour);
+  p.m.MouseVisible(1);
+  do {
+    ReadMouse(p);
+    const int dx = std::abs(p.s.mouse.x - PreviewX);
+    const int dy = std::abs(p.s.mouse.y - PreviewY);
+    const bool sizing = dx <= PreviewReach && dy <= PreviewReach;
+    if (sizing && p.s.brushKind == 0) {
+      p.m.MouseVisible(0);
+      ClearPreview(sc);
+      sc.SetPixel(PreviewX, PreviewY, PreviewColour);
+      const int r = dx > dy ? dx : dy;
+      sc.DrawCircle(PreviewX, PreviewY, r, PreviewColour);
+      p.s.brushSize = static_cast<std::int16_t>(r);
+      p.m.MouseVisible(1);
+    }
+    if (p.s.mouse.buttons == 2) {
+      p.m.WaitButtonsUp();
+      p.s.brushKind = p.s.brushKind == 1 ? 0 : 1;
+    }
+    if (sizing && p.s.brushKind == 1) {
+      p.s.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
+      p.m.MouseVisible(0);
+      ClearPreview(sc);
+      CheckerDab(sc, PreviewX, PreviewY, p.s.checkerSize, PreviewColour);
+      p.m.MouseVisible(1);
+    }
+  } while (p.s.mouse.buttons != 1);
+  p.m.WaitButtonsUp();
+  p.m.MouseVisible(0);
+  // The box's left and top edges lie on the white canvas frame, so this removes it all.
+  sc.PutBlock(CanvasRect.x1, CanvasRect.y1, p.image, PutAction::Pset);
+}
+
+}  // namespace
+
+void BrushTool(Program& p) {
+  p.m.WaitButtonsUp();
+  if (p.s.mouse.buttons == 2) BrushEditor(p);
+  ToolEntry(p, false);
+  RunToolLoop(p, ToolPass{.action = BrushPass});
+}

@@ -1,8 +1,69 @@
-#include "shell/operations.h"
-#include "shell/shell.h"
+#include <cstdlib>
+#include <functional>
 
-// Not built yet: the button only resets the toolbar.
-void EllipseTool(Program& p) { ResetToolbar(p); }
-void BoxTool(Program& p) { ResetToolbar(p); }
-void CircleTool(Program& p) { ResetToolbar(p); }
-void LineTool(Program& p) { ResetToolbar(p); }
+#include "shell/operations.h"
+#include "shell/toolframe.h"
+
+namespace {
+
+// The loop all four shape tools share once their entry wait is done: a left press where drawing
+// is allowed rubber-bands the shape, the right button takes the last stroke back.
+void RunShapeTool(Program& p, const std::function<void(Program&)>& drawShape) {
+  ToolEntry(p, true);
+  RunToolLoop(p, ToolPass{.action = [&drawShape](Program& q) {
+                if (q.s.mouse.buttons == 1) RubberBandStroke(q, drawShape);
+                TakeBack(q);
+              }});
+}
+
+void LineShape(Program& p) {
+  p.screen().DrawLine(p.s.x1, p.s.y1, p.s.x2, p.s.y2, p.s.foreColor);
+}
+
+void BoxShape(Program& p) {
+  if (p.s.boxFilled == "Y") {
+    p.screen().FillBox(p.s.x1, p.s.y1, p.s.x2, p.s.y2, p.s.foreColor);
+  } else {
+    p.screen().DrawBox(p.s.x1, p.s.y1, p.s.x2, p.s.y2, p.s.foreColor);
+  }
+}
+
+// Centred on the press point; the radius is the larger of the two distances to the pointer.
+void CircleShape(Program& p) {
+  const int dx = std::abs(p.s.x2 - p.s.x1);
+  const int dy = std::abs(p.s.y2 - p.s.y1);
+  const int r = dx > dy ? dx : dy;
+  p.screen().DrawCircle(p.s.x1, p.s.y1, r, p.s.foreColor);
+}
+
+// Inscribed in the rectangle centred on the press point with the pointer at a corner. A flat
+// rectangle or a square gives nothing.
+void EllipseShape(Program& p) {
+  const int dx = std::abs(p.s.x2 - p.s.x1);
+  const int dy = std::abs(p.s.y2 - p.s.y1);
+  if (dx == 0 || dy == 0 || dx == dy) return;
+  const double aspect = static_cast<double>(dy) / dx;
+  p.screen().DrawCircle(p.s.x1, p.s.y1, dy < dx ? dx : dy, p.s.foreColor, aspect);
+}
+
+}  // namespace
+
+void LineTool(Program& p) {
+  p.m.WaitButtonsUp();
+  RunShapeTool(p, LineShape);
+}
+
+// No wait on entry: while the choosing button is held the tool restarts, and every restart
+// reads the same button, so the filled mode holds.
+void BoxTool(Program& p) {
+  p.s.boxFilled = p.s.mouse.buttons == 2 ? "Y" : "N";
+  RunShapeTool(p, BoxShape);
+}
+
+void CircleTool(Program& p) {
+  RunShapeTool(p, CircleShape);
+}
+
+void EllipseTool(Program& p) {
+  RunShapeTool(p, EllipseShape);
+}
