@@ -1,5 +1,147 @@
-#include "shell/operations.h"
-#include "shell/shell.h"
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
-// Not built yet: the button only resets the toolbar.
-void BlockTool(Program& p) { ResetToolbar(p); }
+#include "shell/operations.h"
+#include "shell/toolframe.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+// The raster action a paste letter names; any other answer pastes nothing.
+std::optional<PutAction> PasteAction(const std::string& answer) {
+  const std::string letter = DosDir::Upper(answer);
+  if (letter == "P") return PutAction::Pset;
+  if (letter == "X") return PutAction::Xor;
+  if (letter == "A") return PutAction::And;
+  if (letter == "R") return PutAction::Preset;
+  if (letter == "O") return PutAction::Or;
+  return std::nullopt;
+}
+
+// ClipBlock: n 32-bit cells with n = ((w * h + 4) / 4) + 4, halves rounded to even.
+std::vector<std::uint8_t> AllocateClipBlock(int w, int h) {
+  const double cells = std::nearbyint((static_cast<double>(w) * h + 4) / 4) + 4;
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(cells) * 4);
+}
+
+// Whether the selected block, put with its top-left corner at (x, y), lies wholly inside the
+// drawing area of the current view.
+bool BlockFits(const Program& p, int x, int y) {
+  const int dx = p.s.x2 - p.s.x1;
+  const int dy = p.s.y2 - p.s.y1;
+  if (FullScreen(p)) return x < Screen::Width - dx && y < Screen::Height - dy;
+  return x > 50 && x < 319 - dx && y > 0 && y < 135 - dy;
+}
+
+void SaveBlockFile(Program& p) {
+  SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
+}
+
+bool PointerAt(const Program& p, int x, int y) {
+  return p.s.mouse.x == x && p.s.mouse.y == y;
+}
+
+// Drags out the selection outline from the press point. Returns false when the button was
+// released before any outline was drawn: there is no corner, so there is no selection.
+// Otherwise the outline is gone and the pointer is left hidden for the move.
+bool SelectBlock(Program& p) {
+  DrawState& s = p.s;
+  const MouseState& m = s.mouse;
+  s.x1 = s.prevX = m.x;
+  s.y1 = s.prevY = m.y;
+  p.m.MouseVisible(0);
+  CaptureBackground(p);
+  SaveBlockFile(p);
+  p.m.MouseVisible(1);
+  bool outlined = false;
+  while (m.buttons == 1) {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    p.m.MouseVisible(0);
+    RestoreBackground(p);
+    if (s.x1 < m.x && s.y1 < m.y) {
+      s.x2 = m.x;
+      s.y2 = m.y;
+      outlined = true;
+      p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
+    }
+    p.m.MouseVisible(1);
+    do {
+      ReadMouse(p);
+    } while (PointerAt(p, s.prevX, s.prevY));
+    if (outlined) {
+      s.prevX = s.x2;
+      s.prevY = s.y2;
+    }
+  }
+  if (!outlined) return false;
+  p.m.MouseVisible(0);
+  RestoreBackground(p);
+  return true;
+}
+
+// One use of the block: select, capture (and cut), move with no button down, place or drop.
+void BlockCycle(Program& p) {
+  DrawState& s = p.s;
+  const MouseState& m = s.mouse;
+  if (!SelectBlock(p)) return;
+
+  Screen& screen = p.screen();
+  std::vector<std::uint8_t> clipBlock = AllocateClipBlock(s.x2 - s.x1 + 1, s.y2 - s.y1 + 1);
+  screen.CaptureBlock(s.x1, s.y1, s.x2, s.y2, clipBlock);
+  if (DosDir::Upper(s.blockMode) == "C") screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
+  CaptureBackground(p);
+  std::string capturedView = s.fullScreen;
+
+  // The block is on the screen only between its put and the background restore: it follows
+  // the pointer as a flickering image and leaves no trace.
+  do {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    if (s.fullScreen != capturedView) {
+      CaptureBackground(p);
+      SaveBlockFile(p);
+      capturedView = s.fullScreen;
+    }
+    if (BlockFits(p, m.x, m.y)) screen.PutBlock(m.x, m.y, clipBlock, PutAction::Pset);
+    RestoreBackground(p);
+  } while (m.buttons == 0);
+
+  if (BlockFits(p, m.x, m.y) && m.buttons == 1) {
+    p.m.WaitButtonsUp();
+    if (const std::optional<PutAction> action = PasteAction(s.putAction)) {
+      // The picture just before the paste is what the right button brings back.
+      CaptureBackground(p);
+      screen.PutBlock(m.x, m.y, clipBlock, *action);
+    }
+  }
+  p.m.MouseVisible(1);
+}
+
+void BlockPass(Program& p) {
+  const MouseState& m = p.s.mouse;
+  if (m.buttons == 1) BlockCycle(p);
+  if (m.buttons == 2 && (FullScreen(p) || (m.x >= 20 && m.y < 149))) {
+    p.m.MouseVisible(0);
+    RestoreBackground(p);
+    p.m.MouseVisible(1);
+  }
+}
+
+}  // namespace
+
+void BlockTool(Program& p) {
+  if (p.s.mouse.buttons == 2) {
+    p.m.WaitButtonsUp();
+    p.s.putAction = p.m.InputLine("(P)SET, (X)OR, (A)ND, P(R)ESET, (O)R? ");
+    p.screen().ClearMessages();
+    p.s.blockMode = p.m.InputLine("(C)ut or Co(P)y? ");
+    p.screen().ClearMessages();
+  }
+  p.m.WaitButtonsUp();
+  ToolEntry(p, true);
+  RunToolLoop(p, {.mayDraw = MayDraw, .action = BlockPass, .colorBar = false});
+}
