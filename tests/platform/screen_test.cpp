@@ -294,34 +294,45 @@ TEST(ScreenLine, RandomLinesCoverBothEnds) {
   }
 }
 
+namespace {
+
+// n pixels from (x, y) on, each one step of (dx, dy) from the last.
+std::vector<Pixel> Steps(int x, int y, int dx, int dy, int n) {
+  std::vector<Pixel> out;
+  for (int i = 0; i < n; ++i) out.push_back({x + i * dx, y + i * dy});
+  return out;
+}
+
+}  // namespace
+
 TEST(ScreenLine, ClippedToTheClip) {
   struct Case {
+    const char* name;
     int x1, y1, x2, y2;
     std::vector<Pixel> pixels;
   };
   // Clip (10,10)-(20,20).
   const Case cases[] = {
-      {0, 15, 30, 15, {}},  // filled in below: x 10..20 on row 15
-      {15, 0, 15, 40, {}},  // y 10..20 on column 15
-      {0, 0, 30, 30, {}},   // the diagonal 10..20
-      {0, 5, 5, 0, {}},     // wholly outside
-      {0, 12, 12, 0, {}},   // crosses the corner region only
-      {25, 0, 25, 30, {}},  // right of the clip
-      {12, 12, 18, 14, {{12, 12}, {13, 13}, {14, 13}, {15, 13}, {16, 14}, {17, 14}, {18, 14}}},
+      {"across", 0, 15, 30, 15, Steps(10, 15, 1, 0, 11)},
+      {"down through", 15, 0, 15, 40, Steps(15, 10, 0, 1, 11)},
+      {"diagonal", 0, 0, 30, 30, Steps(10, 10, 1, 1, 11)},
+      {"anti-diagonal", 30, 0, 0, 30, Steps(10, 20, 1, -1, 11)},
+      {"both ends cut to one corner", 0, 0, 30, 15, {{20, 10}}},
+      {"wholly outside", 0, 5, 5, 0, {}},
+      {"passes the corner outside", 0, 12, 12, 0, {}},
+      {"right of the clip", 25, 0, 25, 30, {}},
+      {"inside",
+       12,
+       12,
+       18,
+       14,
+       {{12, 12}, {13, 13}, {14, 13}, {15, 13}, {16, 14}, {17, 14}, {18, 14}}},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    std::vector<Pixel> want = c.pixels;
-    if (i == 0)
-      for (int x = 10; x <= 20; ++x) want.push_back({x, 15});
-    if (i == 1)
-      for (int y = 10; y <= 20; ++y) want.push_back({15, y});
-    if (i == 2)
-      for (int v = 10; v <= 20; ++v) want.push_back({v, v});
+  for (const Case& c : cases) {
     Screen s = GraphicsScreen();
     s.SetClip(10, 10, 20, 20);
     s.DrawLine(c.x1, c.y1, c.x2, c.y2, 3);
-    EXPECT_EQ(Lit(s), Shifted(want, 0, 0)) << "case " << i;
+    EXPECT_EQ(Lit(s), Shifted(c.pixels, 0, 0)) << c.name;
   }
 }
 
@@ -959,6 +970,7 @@ TEST(ScreenVersion, RisesOnlyOnVisibleChange) {
     const char* name;
     std::function<void(Screen&)> op;
     bool changes;
+    bool textFirst = false;  // "HI" printed at (24,1) beforehand
   };
   std::vector<std::uint8_t> captured(4 + 100);
   const Case cases[] = {
@@ -987,13 +999,13 @@ TEST(ScreenVersion, RisesOnlyOnVisibleChange) {
          s.MoveCursor(24, 1);
          s.PrintText("HI", false);
        },
-       false},
+       false, true},
       {"text, new text",
        [](Screen& s) {
          s.MoveCursor(24, 1);
          s.PrintText("HO", false);
        },
-       true},
+       true, true},
       {"clear messages, already blank", [](Screen& s) { s.ClearMessages(); }, false},
       {"graphics mode again", [](Screen& s) { s.SetGraphicsMode(); }, false},
       {"text mode", [](Screen& s) { s.SetTextMode(); }, true},
@@ -1004,9 +1016,7 @@ TEST(ScreenVersion, RisesOnlyOnVisibleChange) {
     SetCanvasClip(s);
     s.FillBox(51, 1, 318, 134, 3);
     s.DrawCircle(200, 60, 10.0, 1);
-    if (std::string(c.name).rfind("text", 0) == 0) {
-      s.PrintText("HI", false);
-    }
+    if (c.textFirst) s.PrintText("HI", false);
     const auto before = s.version();
     c.op(s);
     EXPECT_EQ(s.version() != before, c.changes) << c.name;
