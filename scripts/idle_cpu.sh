@@ -25,7 +25,8 @@ Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/n
 XVFB_PID=$!
 for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
 [[ -s "$WORK/display" ]] || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 
 (cd "$WORK" && exec env SDL_VIDEODRIVER=x11 MORVIN_PRESENT_STATS=1 timeout 120 "$BUILD/morvin" \
   >/dev/null 2>"$WORK/stderr.txt") &

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian packages named as arguments that are not installed yet; the package lists
 # are refreshed only when something is missing, so a rerun costs nothing.
 ensure_packages() {
@@ -21,6 +22,8 @@ ensure_packages() {
     "${missing[@]}"
 }
 
+# shellcheck disable=SC2034 # used by the scripts that source this file
 BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
   libbenchmark-dev)
+# shellcheck disable=SC2034
 TEST_PACKAGES=(xvfb xdotool imagemagick libgif-dev giflib-tools gifsicle clang)

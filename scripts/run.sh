@@ -13,7 +13,11 @@ mkdir -p pictures
 cp build/TOOLS.ICO pictures/
 # A default palette already there is the user's to keep.
 [[ -f pictures/DEFAULT.PAL ]] || cp build/DEFAULT.PAL pictures/
-[[ -f build/MORVIN.DOC ]] && cp build/MORVIN.DOC pictures/
+if [[ -f build/MORVIN.DOC ]]; then
+  cp build/MORVIN.DOC pictures/
+elif [[ -f data/MORVIN.DOC ]]; then
+  cp data/MORVIN.DOC pictures/
+fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "MORVIN needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set)." >&2

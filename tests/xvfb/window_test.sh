@@ -49,7 +49,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -s "$WORK/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 
 (cd "$WORK/pictures" && exec env SDL_VIDEODRIVER=x11 timeout 120 "$MORVIN" \
   >"$WORK/pictures/stdout.txt" 2>"$WORK/pictures/stderr.txt") &
