@@ -101,6 +101,29 @@ TEST(FlipTool, AReleaseAtRestIsNoticedAtTheNextMovementWhichSetsTheEnd) {
   EXPECT_EQ(CanvasMismatches(s, Flipped({100, 50, 113, 62}, true)), 0);
 }
 
+TEST(FlipTool, TheModesShowThePointerAndItsPositionDifferentlyWhileSelecting) {
+  struct Case {
+    std::string axis;
+    Point at;  // left button held since the press at (100,50)
+    bool pointerShown;
+    std::string readout;
+  };
+  const Case cases[] = {
+      {"h", {90, 40}, true, " 49  49 "},    // no outline: pointer up, readout of the press
+      {"h", {120, 60}, false, " 69  59 "},  // the outline is up with the pointer hidden
+      {"v", {90, 40}, false, " 39  39 "},   // hidden throughout, readout on every step
+      {"v", {120, 60}, false, " 69  59 "},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    ChooseFlip(s, c.axis);
+    s.press(100, 50).move(c.at.x, c.at.y);
+    s.run();
+    EXPECT_EQ(s.program().m.mouse().shown(), c.pointerShown) << c.axis << c.at.x;
+    EXPECT_EQ(s.row(24), Row(c.readout)) << c.axis << c.at.x;
+  }
+}
+
 TEST(FlipTool, FlippingTwiceRestoresAndTheRightButtonTakesTheLastFlipBack) {
   for (const char* axis : {"h", "v"}) {
     {
