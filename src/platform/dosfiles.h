@@ -44,5 +44,9 @@ class DosDir {
   static std::string Upper(std::string_view text);
 
  private:
+  std::filesystem::path TempName() const;
+  void ReplaceWith(const std::filesystem::path& complete,
+                   const std::filesystem::path& target) const;
+
   std::filesystem::path dir_;
 };
