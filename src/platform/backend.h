@@ -31,9 +31,10 @@ struct DeviceInput {
   bool windowClosed = false;
 };
 
-// Why the program polls: a mouse read (which may wait for the next event when nothing changed)
-// or a look at the keyboard (which never waits while graphics run).
-enum class PollKind { MouseRead, KeyCheck };
+// Why the program polls: a mouse read (which may wait for the next event when nothing changed),
+// a look at the keyboard (which never waits while graphics run), or the wait for the next key of
+// a typed line, while nothing but the keyboard matters.
+enum class PollKind { MouseRead, KeyCheck, LineInput };
 
 struct Backend {
   virtual ~Backend() = default;

@@ -89,7 +89,7 @@ std::string Machine::InputLine(std::string_view prompt) {
       if (typeAhead_.empty()) {
         // Nothing else runs while a line is typed, so the host may sleep until the next key.
         Present();
-        Pump(PollKind::KeyCheck, !FrameChanged());
+        Pump(PollKind::LineInput, !FrameChanged());
       }
       std::string key = TakeKey();
       if (key.size() != 1) continue;

@@ -5,6 +5,11 @@ void ScriptBackend::present(const Frame&) { ++presents_; }
 DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   DeviceInput in = last_;
   in.keys.clear();
+  if (kind == PollKind::LineInput && readsLeft_ >= 0) {
+    ++current_;
+    readsLeft_ = -1;
+  }
+  if (kind == PollKind::LineInput && current_ >= steps_.size()) throw ScriptEnded{};
   if (current_ < steps_.size() && readsLeft_ < 0) {
     const Step& step = steps_[current_];
     readsLeft_ = step.reads;
@@ -15,7 +20,7 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
     if (step.clock) clock_ = *step.clock;
     if (step.onBegin) step.onBegin();
   }
-  if (kind == PollKind::KeyCheck) {
+  if (kind != PollKind::MouseRead) {
     if (in.keys.empty() && ++keyChecksInRow_ > KeyCheckLimit) throw ScriptEnded{};
     last_ = in;
     last_.keys.clear();

@@ -11,7 +11,9 @@
 // Thrown by a poll once the script is used up; the program never catches it.
 struct ScriptEnded {};
 
-// A headless, deterministic host: device states held for a number of mouse reads each.
+// A headless, deterministic host: device states held for a number of mouse reads each. While
+// the program waits for a typed line it reads no mouse, so the script then moves on to its next
+// step at once and that step's keys are typed.
 class ScriptBackend : public Backend {
  public:
   struct Step {
