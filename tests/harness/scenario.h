@@ -36,7 +36,8 @@ class Scenario {
   Scenario& release(int reads = DefaultReads);              // buttons up where the pointer is
   Scenario& hold(int reads);                                // the last state, longer
   Scenario& click(int x, int y, int buttons = Left);        // press, then release in place
-  // Press at from, move straight to to one pixel per step, then release there.
+  // Press at from, jump to to and release there, then move back to from: a rubber band ends
+  // only when the pointer moves after the release.
   Scenario& drag(Point from, Point to, int buttons = Left);
   Scenario& type(std::string_view keys);                    // "\r" is Enter, "\x1b" Escape
   Scenario& answer(std::string_view text) { return type(std::string(text) + "\r"); }
