@@ -1,4 +1,0 @@
-#include "imagefiles/imagefiles.h"
-
-// Not built yet.
-void LoadGif(Program&) {}
