@@ -1,5 +1,7 @@
 #include "colour/palettefile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -43,10 +45,14 @@ std::vector<std::uint8_t> ReadSlots(const Program& p, std::string_view name) {
   return p.dir.ReadPrefix(name, FileBytes);
 }
 
+// No write permission at all, as DOS's read-only attribute, or none for this user.
 bool ReadOnly(const Program& p, std::string_view name) {
   namespace fs = std::filesystem;
-  const fs::perms perms = fs::status(p.dir.Resolve(name)).permissions();
-  return (perms & fs::perms::owner_write) == fs::perms::none;
+  const fs::path path = p.dir.Resolve(name);
+  const fs::perms anyWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (fs::status(path).permissions() & anyWrite) == fs::perms::none ||
+         ::access(path.c_str(), W_OK) != 0;
 }
 
 // What opening for reading and writing demands: a missing file is created empty, a read-only
@@ -125,10 +131,11 @@ PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index) {
 }
 
 void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table) {
-  OpenForUpdate(p, name);
   // Only the entries change: a longer file keeps its length and every other byte. The whole
-  // file is replaced at once, so a failed write leaves the old one as it was.
-  std::vector<std::uint8_t> bytes = p.dir.ReadAll(name);
+  // file is replaced at once, so a failed write leaves the old one as it was, and a read-only
+  // one is refused.
+  std::vector<std::uint8_t> bytes =
+      p.dir.Exists(name) ? p.dir.ReadAll(name) : std::vector<std::uint8_t>{};
   if (bytes.size() < FileBytes) bytes.resize(FileBytes, 0);
   for (int i = 0; i < 256; ++i) PutEntry(bytes, i, table[i]);
   p.dir.WriteAll(name, bytes);

@@ -203,16 +203,27 @@ TEST(PaletteSave, DefaultPaletteIsRefusedByTheTypedName) {
   }
 }
 
-TEST(PaletteSave, ReadOnlyFileIsRefused) {
-  Scenario s;
-  const auto before = PaletteFile([](int i) { return Level3{i / 4, 0, 0}; });
-  s.writeFile("LOCKED.PAL", before);
-  std::filesystem::permissions(s.dir() / "LOCKED.PAL", std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::group_read);
-  SavePalette(s, "LOCKED");
-  s.run();
-  EXPECT_EQ(Trimmed(s.row(24)), " is an illegal filename.");  // no BSV or MRG name typed yet
-  EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before);
+// Both branches open their file for reading and writing; only the start-up and the editor's
+// reads fall back to reading alone.
+TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
+  for (const bool save : {true, false}) {
+    Scenario s;
+    const auto before = PaletteFile([](int i) { return Level3{i / 4, 0, 0}; });
+    s.writeFile("LOCKED.PAL", before);
+    std::filesystem::permissions(s.dir() / "LOCKED.PAL", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read);
+    if (save) {
+      SavePalette(s, "LOCKED");
+    } else {
+      // Refused before the conversion question, so no answer is typed for it.
+      s.type("P\rLOCKED\r").click(LoadButton.x, LoadButton.y);
+    }
+    s.run();
+    // No BSV or MRG name has been typed yet.
+    EXPECT_EQ(Trimmed(s.row(24)), " is an illegal filename.") << save;
+    EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before) << save;
+    EXPECT_EQ(s.palette(200), DefaultPalette()[200]) << save;
+  }
 }
 
 TEST(PaletteSave, DiskFullLeavesTheEarlierFileIntact) {
