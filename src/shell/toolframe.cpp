@@ -98,14 +98,26 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
   }
 }
 
-void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape) {
+void BeginStroke(Program& p) {
   DrawState& s = p.s;
-  MouseState& m = s.mouse;
-  s.x1 = s.prevX = m.x;
-  s.y1 = s.prevY = m.y;
+  s.x1 = s.prevX = s.mouse.x;
+  s.y1 = s.prevY = s.mouse.y;
   p.m.MouseVisible(0);
   CaptureBackground(p);
   p.m.MouseVisible(1);
+}
+
+void WaitForMovement(Program& p) {
+  const DrawState& s = p.s;
+  do {
+    ReadMouse(p);
+  } while (s.mouse.x == s.prevX && s.mouse.y == s.prevY);
+}
+
+void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape) {
+  DrawState& s = p.s;
+  const MouseState& m = s.mouse;
+  BeginStroke(p);
   do {
     ReadMouse(p);
     ShowPointerPos(p);
@@ -115,9 +127,7 @@ void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape
     s.y2 = m.y;
     drawShape(p);
     p.m.MouseVisible(1);
-    do {
-      ReadMouse(p);
-    } while (m.x == s.prevX && m.y == s.prevY);
+    WaitForMovement(p);
     s.prevX = m.x;
     s.prevY = m.y;
   } while (m.buttons == 1);

@@ -43,6 +43,12 @@ struct ToolPass {
 // Passes until the exit test holds, then ToolExit.
 void RunToolLoop(Program& p, const ToolPass& pass);
 
+// The start of a stroke or selection at the pointer: the start point and the previous position
+// set to it, the background of the current view captured with the pointer hidden.
+void BeginStroke(Program& p);
+// Reads the mouse until the pointer has left the previous position.
+void WaitForMovement(Program& p);
+
 // The rubber-band stroke from a left press: background captured, the shape redrawn over it on
 // every drag step, the stroke ended by the first movement with anything but the left button.
 void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape);

@@ -40,22 +40,14 @@ void SaveBlockFile(Program& p) {
   SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
 }
 
-bool PointerAt(const Program& p, int x, int y) {
-  return p.s.mouse.x == x && p.s.mouse.y == y;
-}
-
 // Drags out the selection outline from the press point. Returns false when the button was
 // released before any outline was drawn: there is no corner, so there is no selection.
 // Otherwise the outline is gone and the pointer is left hidden for the move.
 bool SelectBlock(Program& p) {
   DrawState& s = p.s;
   const MouseState& m = s.mouse;
-  s.x1 = s.prevX = m.x;
-  s.y1 = s.prevY = m.y;
-  p.m.MouseVisible(0);
-  CaptureBackground(p);
+  BeginStroke(p);
   SaveBlockFile(p);
-  p.m.MouseVisible(1);
   bool outlined = false;
   while (m.buttons == 1) {
     ReadMouse(p);
@@ -69,9 +61,7 @@ bool SelectBlock(Program& p) {
       p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
     }
     p.m.MouseVisible(1);
-    do {
-      ReadMouse(p);
-    } while (PointerAt(p, s.prevX, s.prevY));
+    WaitForMovement(p);
     if (outlined) {
       s.prevX = s.x2;
       s.prevY = s.y2;

@@ -55,9 +55,7 @@ void SelectFlip(Program& p, bool horizontal) {
       }
       p.screen().DrawBox(s.x1, s.y1, m.x, m.y, 15);
       // The outline stays up while the pointer rests.
-      do {
-        ReadMouse(p);
-      } while (m.x == s.prevX && m.y == s.prevY);
+      WaitForMovement(p);
       RestoreBackground(p);
       if (horizontal) p.m.MouseVisible(1);
     }
