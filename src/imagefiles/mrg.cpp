@@ -63,9 +63,9 @@ void MrgExport(Program& p) {
     return;
   }
   const std::string target = WithExtension(s.fileName, ".MRG");
-  // Creating the target first refuses a bad name before anything moves, and clears the way
-  // for the rename.
-  p.dir.Touch(target);
+  // Writing the target empty first refuses a bad name or a protected file before anything
+  // moves; removing it clears the way for the rename.
+  p.dir.WriteAll(target, {});
   p.dir.Remove(target);
   p.dir.Rename(MergeFile, target);
   scr.ClearClip();

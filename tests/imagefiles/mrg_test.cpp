@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,14 +173,25 @@ TEST(MrgExport, LeftButtonRepeatsTheLastKindAndAnswer) {
             "LINE ( 101 , 60 )-( 102 , 60 ), 6 \r\nLINE ( 101 , 61 )-( 102 , 61 ), 6 \r\n");
 }
 
-TEST(MrgExport, IllegalNameIsReported) {
-  Scenario s;
-  ChooseMrg(s, "N");
-  SelectBox(s, {100, 50}, {101, 51}, "a/b");
-  s.run();
-  const std::string row = s.row(24);
-  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), "A/B is an illegal filename.");
-  EXPECT_TRUE(s.exists("MERGE.TMP"));
+TEST(MrgExport, IllegalNameOrProtectedTargetIsReported) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  for (const Case c : {Case{"a/b", "A/B is an illegal filename."},
+                       Case{"locked", "LOCKED is an illegal filename."}}) {
+    Scenario s;
+    const std::vector<std::uint8_t> before(10, 'x');
+    s.writeFile("LOCKED.MRG", before);
+    std::filesystem::permissions(s.dir() / "LOCKED.MRG", std::filesystem::perms::owner_read);
+    ChooseMrg(s, "N");
+    SelectBox(s, {100, 50}, {101, 51}, c.typed);
+    s.run();
+    const std::string row = s.row(24);
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.message);
+    EXPECT_TRUE(s.exists("MERGE.TMP")) << c.typed;
+    EXPECT_EQ(s.fileBytes("LOCKED.MRG"), before) << c.typed;
+  }
 }
 
 }  // namespace
