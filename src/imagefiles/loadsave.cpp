@@ -81,11 +81,7 @@ bool BoxCornerAllowed(const Program& p, int x, int y) {
 bool SelectBox(Program& p) {
   DrawState& s = p.s;
   MouseState& m = s.mouse;
-  s.x1 = s.prevX = m.x;
-  s.y1 = s.prevY = m.y;
-  p.m.MouseVisible(0);
-  CaptureBackground(p);
-  p.m.MouseVisible(1);
+  BeginStroke(p);
   bool drawn = false;
   for (;;) {
     ReadMouse(p);
@@ -96,6 +92,7 @@ bool SelectBox(Program& p) {
       drawn = true;
       p.m.MouseVisible(0);
       p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
+      // Unlike the frame's wait for movement, a release ends this wait too.
       do {
         ReadMouse(p);
       } while (m.x == s.prevX && m.y == s.prevY && m.buttons != 0);
