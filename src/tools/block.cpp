@@ -54,7 +54,8 @@ bool SelectBlock(Program& p) {
     ShowPointerPos(p);
     p.m.MouseVisible(0);
     RestoreBackground(p);
-    if (s.x1 < m.x && s.y1 < m.y) {
+    // x = 320, the driver's last position, lies off the screen.
+    if (s.x1 < m.x && s.y1 < m.y && m.x < Screen::Width) {
       s.x2 = m.x;
       s.y2 = m.y;
       outlined = true;

@@ -251,6 +251,16 @@ TEST(BsvSave, FullScreenViewAllowsTheWholeScreen) {
   EXPECT_EQ(s.state().fullScreen, "N");
 }
 
+TEST(BsvSave, TheColumnPastTheScreensEdgeIsNeverPartOfABox) {
+  Scenario s;
+  s.click(SaveButton.x, SaveButton.y);
+  s.move(100, 60).escape().move(110, 60);
+  s.press(0, 0).move(319, 199).atRaw(639, 199, Scenario::Left).release(2).type("EDGE\r");
+  s.run();
+  EXPECT_EQ(s.fileSize("EDGE.BSV"), 64011u);
+  EXPECT_EQ(Word(s.fileBytes("EDGE.BSV"), 7), 2560);
+}
+
 TEST(BsvSave, PressWithoutABoxSelectsNothing) {
   {
     Scenario s;  // dragged up and to the left: no box, the loop goes on
