@@ -1,0 +1,38 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A temporary directory made once per fuzzing process and removed when the process ends.
+class FuzzDir {
+ public:
+  FuzzDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "morvin-fuzz-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~FuzzDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  FuzzDir(const FuzzDir&) = delete;
+  FuzzDir& operator=(const FuzzDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The input as a file of the directory, replacing what was there.
+  void write(std::string_view name, const std::uint8_t* data, std::size_t size) const {
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) throw std::runtime_error("cannot write the fuzz input");
+  }
+
+ private:
+  std::filesystem::path path_;
+};

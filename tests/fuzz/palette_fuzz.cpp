@@ -1,0 +1,28 @@
+// Palette files as the Load tool reads them: the table from the file, then set as the palette.
+#include <cstdint>
+
+#include "colour/palettefile.h"
+#include "fuzz/fuzz_dir.h"
+#include "platform/errors.h"
+#include "platform/script_backend.h"
+#include "shell/program.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const FuzzDir dir;
+  static ScriptBackend backend;
+  static Program p(backend, dir.path());
+
+  dir.write("IN.PAL", data, size);
+  p.screen().SetGraphicsMode();
+  Table<PackedColor, 256> table;
+  try {
+    ReadPaletteFile(p, "in.pal", table);
+  } catch (const NumberedError&) {
+    return 0;
+  }
+  try {
+    p.screen().SetPalette(table.cells());
+  } catch (const NumberedError&) {
+  }
+  return 0;
+}
