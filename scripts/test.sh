@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything CI checks: the tests with warnings as errors, the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the real program in a window under Xvfb. Every stage runs
+# and UndefinedBehaviorSanitizer, the real program in a window under Xvfb, and a short run of
+# each fuzz target. Every stage runs
 # even when an earlier one failed; the exit status is non-zero when any failed.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,6 +43,7 @@ window_test() {
 stage "tests, warnings as errors (build-test)" tests_werror || true
 stage "tests under ASan and UBSan (build-asan)" tests_sanitized || true
 stage "real window under Xvfb" window_test || true
+stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true
 
 if ((${#failed[@]} > 0)); then
   printf 'FAILED: %s\n' "${failed[@]}"
