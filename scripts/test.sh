@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Everything CI checks: the tests with warnings as errors, the tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the real program in a window under Xvfb, and a short run of
-# each fuzz target. Every stage runs
-# even when an earlier one failed; the exit status is non-zero when any failed.
+# each fuzz target. Every stage runs even when an earlier one failed; the exit status is non-zero
+# when any failed.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
