@@ -46,10 +46,32 @@ void NextGifRow(GifDecoder& gif) {
   gif.pixelY = Position(std::min(y, MaxPosition));
 }
 
-// The string of a table code onto the screen, then its table entry. Every entry points to a
-// lower one made since the last reset, so the walk ends and fits the stack.
+// PutGifPixel for the pixels of a string, which lie on the stack last first: the position is
+// kept at hand within a row.
+void PutGifPixels(Program& p, const std::int16_t* stack, int depth) {
+  GifDecoder& gif = p.gif;
+  Screen& screen = p.m.screen;
+  const int width = gif.imageWidth;
+  int x = Position(gif.pixelX);
+  int y = Position(gif.pixelY);
+  while (depth > 0) {
+    screen.SetPixel(x, y, stack[--depth]);
+    if (++x == width) {
+      x = 0;
+      NextGifRow(gif);
+      y = Position(gif.pixelY);
+    }
+  }
+  gif.pixelX = Position(x);
+}
+
+// The string of a table code onto the screen, then its table entry.
 void PutGifString(Program& p, int code) {
   GifDecoder& gif = p.gif;
+  auto& stack = gif.outputStack.cells();
+  auto& prefix = gif.prefixTable.cells();
+  auto& suffix = gif.suffixTable.cells();
+  auto& lengths = gif.lengthTable.cells();
   int cur = code;
   int depth = 0;
   if (code >= gif.nextCode) {
@@ -57,21 +79,45 @@ void PutGifString(Program& p, int code) {
     // own first pixel.
     if (code > gif.nextCode) RaiseError(err::SubscriptOutOfRange);
     cur = gif.oldCode;
-    gif.outputStack[depth++] = gif.firstChar;
+    stack[0] = gif.firstChar;
+    depth = 1;
   }
-  while (cur >= gif.clearCode) {
-    gif.outputStack[depth++] = gif.suffixTable[cur];
-    cur = gif.prefixTable[cur];
+  // Every entry made since the last reset points to a lower one and knows the length of its
+  // string, so the walk takes that many steps through the tables and no more.
+  const int length = depth + lengths[static_cast<std::size_t>(cur)];
+  if (length > static_cast<int>(stack.size())) RaiseError(err::SubscriptOutOfRange);
+  const int suffixes = length - depth - 1;
+  const int x = Position(gif.pixelX);
+  if (x + length < gif.imageWidth) {
+    // The string ends inside the row: its pixels go straight to their places, last first.
+    Screen& screen = p.m.screen;
+    const int y = Position(gif.pixelY);
+    int at = x + length - 1;
+    if (depth == 1) screen.SetPixel(at--, y, stack[0]);
+    for (int k = 0; k < suffixes; ++k) {
+      screen.SetPixel(at--, y, suffix[static_cast<std::size_t>(cur)]);
+      cur = prefix[static_cast<std::size_t>(cur)];
+    }
+    gif.firstChar = static_cast<std::int16_t>(cur & gif.maxRoot);
+    screen.SetPixel(at, y, gif.firstChar);
+    gif.pixelX = Position(x + length);
+  } else {
+    for (int k = 0; k < suffixes; ++k) {
+      stack[static_cast<std::size_t>(depth++)] = suffix[static_cast<std::size_t>(cur)];
+      cur = prefix[static_cast<std::size_t>(cur)];
+    }
+    gif.firstChar = static_cast<std::int16_t>(cur & gif.maxRoot);
+    stack[static_cast<std::size_t>(depth++)] = gif.firstChar;
+    PutGifPixels(p, stack.data(), depth);
   }
-  gif.firstChar = static_cast<std::int16_t>(cur & gif.maxRoot);
-  gif.outputStack[depth++] = gif.firstChar;
-  while (depth > 0) PutGifPixel(p, gif.outputStack[--depth]);
   gif.stackDepth = 0;
 
   // A full table makes no more entries and keeps 12 bits until the encoder sends a clear code.
   if (gif.nextCode < TableEntries) {
-    gif.prefixTable[gif.nextCode] = gif.oldCode;
-    gif.suffixTable[gif.nextCode] = gif.firstChar;
+    prefix[static_cast<std::size_t>(gif.nextCode)] = gif.oldCode;
+    suffix[static_cast<std::size_t>(gif.nextCode)] = gif.firstChar;
+    lengths[static_cast<std::size_t>(gif.nextCode)] =
+        static_cast<std::int16_t>(lengths[static_cast<std::size_t>(gif.oldCode)] + 1);
     ++gif.nextCode;
     if (gif.nextCode >= gif.codeLimit && gif.codeSize < MaxCodeSize) {
       ++gif.codeSize;
@@ -107,14 +153,21 @@ void ResetGifCodes(GifDecoder& gif) {
 
 void UnpackGifData(GifDecoder& gif, GifRawStore& raw) {
   gif.dataLength = 0;
+  auto& store = gif.dataStore.cells();
   int n = 0;
   do {
     n = ReadGifByte(gif, raw);
-    for (int i = 0; i < n; ++i) {
-      if (gif.rawIndex == GifFileLimit) RaiseError(err::GifRawDataLimit);
-      const int byte = ReadGifByte(gif, raw);
-      if (gif.dataLength > GifFileLimit) RaiseError(err::GifDataLimit);
-      gif.dataStore[gif.dataLength++] = static_cast<std::uint8_t>(byte);
+    // A data byte may come from any cell but 32000 (error 255) and go to any cell of the
+    // store (error 254 beyond it); the bytes before the first that fails are stored.
+    const int beforeRawLimit = GifFileLimit - gif.rawIndex;
+    const int beforeStoreLimit = static_cast<int>(store.size()) - gif.dataLength;
+    const int k = std::max(0, std::min({n, beforeRawLimit, beforeStoreLimit}));
+    const auto from = raw.begin() + gif.rawIndex;
+    std::copy(from, from + k, store.begin() + gif.dataLength);
+    gif.rawIndex += k;
+    gif.dataLength += k;
+    if (k < n) {
+      RaiseError(beforeRawLimit <= beforeStoreLimit ? err::GifRawDataLimit : err::GifDataLimit);
     }
   } while (n != 0);
   GifRawStore().swap(raw);
@@ -123,26 +176,23 @@ void UnpackGifData(GifDecoder& gif, GifRawStore& raw) {
 int ReadGifCode(GifDecoder& gif) {
   const std::int32_t bit = gif.bitPos;
   if (bit + gif.codeSize > 8 * gif.dataLength) return gif.endCode;
-  const std::int32_t b = bit >> 3;
-  std::uint32_t v = gif.dataStore[b] | std::uint32_t{gif.dataStore[b + 1]} << 8;
-  if (gif.codeSize > 8) v |= std::uint32_t{gif.dataStore[b + 2]} << 16;
+  // The data never reaches the last two cells of the store (it starts after the file's
+  // header), so the three cells read are always inside it; the third is used only by codes of
+  // more than 8 bits.
+  const auto& d = gif.dataStore.cells();
+  const auto b = static_cast<std::size_t>(bit >> 3);
+  const std::uint32_t v = d[b] | std::uint32_t{d[b + 1]} << 8 | std::uint32_t{d[b + 2]} << 16;
   gif.bitPos = bit + gif.codeSize;
   return static_cast<int>(v >> (bit & 7)) & gif.codeMask;
 }
 
 void PutGifPixel(Program& p, int colour) {
-  GifDecoder& gif = p.gif;
-  const int x = Position(gif.pixelX);
-  p.m.screen.SetPixel(x, Position(gif.pixelY), colour);
-  if (x + 1 != gif.imageWidth) {
-    gif.pixelX = Position(x + 1);
-    return;
-  }
-  gif.pixelX = 0;
-  NextGifRow(gif);
+  const auto pixel = static_cast<std::int16_t>(colour);
+  PutGifPixels(p, &pixel, 1);
 }
 
-void DecodeGifData(Program& p) {
+// The decoder's innermost routines are compiled into its loop.
+[[gnu::flatten]] void DecodeGifData(Program& p) {
   GifDecoder& gif = p.gif;
   // At the start and after each clear code no string precedes: the next code is a pixel value
   // and makes no entry.
@@ -196,6 +246,7 @@ void ReadGifImage(Program& p, GifRawStore& raw) {
   gif.endCode = static_cast<std::int16_t>(gif.clearCode + 1);
   gif.firstFree = static_cast<std::int16_t>(gif.clearCode + 2);
   gif.nextCode = gif.firstFree;
+  std::fill_n(gif.lengthTable.cells().begin(), gif.clearCode, std::int16_t{1});
   // Pixel values are the codes below the clear code; a colour table smaller than that masks
   // them to its size.
   gif.maxRoot = static_cast<std::int16_t>(std::min<int>(gif.colorCount, gif.clearCode) - 1);

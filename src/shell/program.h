@@ -58,6 +58,7 @@ struct GifDecoder {
   Table<std::uint8_t, 32001> dataStore;          // GifDataStore
   Table<std::int16_t, 4096> prefixTable;
   Table<std::int16_t, 4096> suffixTable;
+  Table<std::int16_t, 4096> lengthTable;  // pixels in the string of each code
   Table<std::int16_t, 4097> outputStack;         // room for the longest 12-bit string
   Table<std::int16_t, 10> codeLimitTable;
   Table<std::int16_t, 10> codeMaskTable;
