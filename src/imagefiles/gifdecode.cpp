@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "colour/palettefile.h"
 #include "imagefiles/gif.h"
@@ -14,10 +15,10 @@ constexpr int MaxCodeSize = 12;
 // keep their rows aligned.
 constexpr int MaxPosition = 0xFFFF;
 
-std::int16_t Position(int value) {
-  return static_cast<std::int16_t>(value);
+std::int16_t ToField(int position) {
+  return static_cast<std::int16_t>(position);
 }
-int Position(std::int16_t field) {
+int FromField(std::int16_t field) {
   return static_cast<std::uint16_t>(field);
 }
 
@@ -33,7 +34,7 @@ void SkipGifSubBlocks(GifDecoder& gif, const GifRawStore& raw) {
 void NextGifRow(GifDecoder& gif) {
   static constexpr int Step[4] = {8, 8, 4, 2};
   static constexpr int FirstRow[4] = {0, 4, 2, 1};
-  int y = Position(gif.pixelY);
+  int y = FromField(gif.pixelY);
   if (!gif.interlaced) {
     y += 1;
   } else {
@@ -43,26 +44,26 @@ void NextGifRow(GifDecoder& gif) {
       y = FirstRow[gif.pass];
     }
   }
-  gif.pixelY = Position(std::min(y, MaxPosition));
+  gif.pixelY = ToField(std::min(y, MaxPosition));
 }
 
 // PutGifPixel for the pixels of a string, which lie on the stack last first: the position is
 // kept at hand within a row.
-void PutGifPixels(Program& p, const std::int16_t* stack, int depth) {
+void PutGifPixels(Program& p, std::span<const std::int16_t> stack) {
   GifDecoder& gif = p.gif;
   Screen& screen = p.m.screen;
   const int width = gif.imageWidth;
-  int x = Position(gif.pixelX);
-  int y = Position(gif.pixelY);
-  while (depth > 0) {
+  int x = FromField(gif.pixelX);
+  int y = FromField(gif.pixelY);
+  for (std::size_t depth = stack.size(); depth > 0;) {
     screen.SetPixel(x, y, stack[--depth]);
     if (++x == width) {
       x = 0;
       NextGifRow(gif);
-      y = Position(gif.pixelY);
+      y = FromField(gif.pixelY);
     }
   }
-  gif.pixelX = Position(x);
+  gif.pixelX = ToField(x);
 }
 
 // The string of a table code onto the screen, then its table entry.
@@ -87,11 +88,11 @@ void PutGifString(Program& p, int code) {
   const int length = depth + lengths[static_cast<std::size_t>(cur)];
   if (length > static_cast<int>(stack.size())) RaiseError(err::SubscriptOutOfRange);
   const int suffixes = length - depth - 1;
-  const int x = Position(gif.pixelX);
+  const int x = FromField(gif.pixelX);
   if (x + length < gif.imageWidth) {
     // The string ends inside the row: its pixels go straight to their places, last first.
     Screen& screen = p.m.screen;
-    const int y = Position(gif.pixelY);
+    const int y = FromField(gif.pixelY);
     int at = x + length - 1;
     if (depth == 1) screen.SetPixel(at--, y, stack[0]);
     for (int k = 0; k < suffixes; ++k) {
@@ -100,7 +101,7 @@ void PutGifString(Program& p, int code) {
     }
     gif.firstChar = static_cast<std::int16_t>(cur & gif.maxRoot);
     screen.SetPixel(at, y, gif.firstChar);
-    gif.pixelX = Position(x + length);
+    gif.pixelX = ToField(x + length);
   } else {
     for (int k = 0; k < suffixes; ++k) {
       stack[static_cast<std::size_t>(depth++)] = suffix[static_cast<std::size_t>(cur)];
@@ -108,7 +109,7 @@ void PutGifString(Program& p, int code) {
     }
     gif.firstChar = static_cast<std::int16_t>(cur & gif.maxRoot);
     stack[static_cast<std::size_t>(depth++)] = gif.firstChar;
-    PutGifPixels(p, stack.data(), depth);
+    PutGifPixels(p, std::span(stack).first(static_cast<std::size_t>(depth)));
   }
   gif.stackDepth = 0;
 
@@ -188,7 +189,7 @@ int ReadGifCode(GifDecoder& gif) {
 
 void PutGifPixel(Program& p, int colour) {
   const auto pixel = static_cast<std::int16_t>(colour);
-  PutGifPixels(p, &pixel, 1);
+  PutGifPixels(p, std::span(&pixel, 1));
 }
 
 // The decoder's innermost routines are compiled into its loop.
