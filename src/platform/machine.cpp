@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,14 @@ constexpr char Backspace = 8;
 
 // How long a change may wait for its present while the program reads no mouse.
 constexpr auto PresentInterval = std::chrono::microseconds(1'000'000 / 60);
+
+// The kernel's coarse clock: a few nanoseconds to read, precise to a few milliseconds, which is
+// plenty for the interval between frames and cheap enough for a check once per GIF code.
+std::chrono::nanoseconds CoarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 bool IsBlank(char c) {
   return c == ' ';
@@ -131,14 +141,14 @@ void Machine::Present() {
   shownPointerLeft_ = frame.pointerLeft;
   shownPointerTop_ = frame.pointerTop;
   shownMasks_ = frame.pointer;
-  lastPresent_ = std::chrono::steady_clock::now();
+  lastPresent_ = CoarseNow();
 }
 
 void Machine::Pump(PollKind kind, bool mayWait) {
   DeviceInput in = backend_.poll(kind, mayWait);
   if (in.windowClosed) throw WindowClosed{};
   mouse_.setDevice(in.rawX, in.y, in.buttons);
-  typeAhead_.insert(typeAhead_.end(), in.keys.begin(), in.keys.end());
+  if (!in.keys.empty()) typeAhead_.insert(typeAhead_.end(), in.keys.begin(), in.keys.end());
 }
 
 bool Machine::FrameChanged() const {
@@ -151,9 +161,15 @@ bool Machine::FrameChanged() const {
 }
 
 void Machine::PresentIfDue() {
-  if (FrameChanged() && std::chrono::steady_clock::now() - lastPresent_ >= PresentInterval) {
+  // The welcome and closing screens show at once; they wait for nothing but a key.
+  if (screen.mode() == Screen::Mode::Text) {
     Present();
+    return;
   }
+  // In graphics a key check comes once per unit of work (a GIF code): the clock is read on
+  // every 16th only, which is still many times a frame.
+  if ((++keyChecks_ & 15) != 0 || !FrameChanged()) return;
+  if (CoarseNow() - lastPresent_ >= PresentInterval) Present();
 }
 
 std::string Machine::TakeKey() {

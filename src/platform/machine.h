@@ -55,5 +55,6 @@ class Machine {
   bool shownPointerVisible_ = false;
   int shownPointerLeft_ = 0, shownPointerTop_ = 0;
   PointerMasks shownMasks_{};
-  std::chrono::steady_clock::time_point lastPresent_{};
+  std::chrono::nanoseconds lastPresent_{};
+  unsigned keyChecks_ = 0;
 };

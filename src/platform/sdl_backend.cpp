@@ -296,7 +296,16 @@ void SdlBackend::Redraw() {
   SDL_RenderPresent(renderer);
 }
 
-DeviceInput SdlBackend::poll(PollKind, bool mayWait) {
+DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
+  // A busy loop that only checks the keyboard (the GIF decoder, once per code) need not ask the
+  // window system every time; mouse reads and typed lines always do.
+  if (kind == PollKind::KeyCheck && !mayWait && pending_.empty() &&
+      ++keyChecksSincePump_ < KeyChecksPerPump) {
+    DeviceInput in = state_;
+    in.keys.clear();
+    return in;
+  }
+  keyChecksSincePump_ = 0;
   SDL_Event e;
   if (pending_.empty() && mayWait && SDL_WaitEventTimeout(&e, IdleWaitMs) != 0) {
     pending_.push_back(e);

@@ -60,6 +60,8 @@ class SdlBackend : public Backend {
 
   DeviceInput state_;              // position, buttons and window state between polls
   std::deque<SDL_Event> pending_;  // events taken from SDL but not handled yet
+  static constexpr int KeyChecksPerPump = 16;
+  int keyChecksSincePump_ = 0;
   bool fullScreen_ = false;
 
   // Mean present time for MORVIN_PRESENT_STATS=1.

@@ -241,9 +241,10 @@ TEST(PollKey, ShowsAChangeThatHasWaitedAFrame) {
   const int before = b.presents();
   m.screen.SetPixel(5, 5, 9);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  m.PollKey();
+  // The clock is looked at on every 16th key check.
+  for (int i = 0; i < 16; ++i) m.PollKey();
   EXPECT_EQ(b.presents(), before + 1);
-  m.PollKey();  // nothing new
+  for (int i = 0; i < 16; ++i) m.PollKey();  // nothing new
   EXPECT_EQ(b.presents(), before + 1);
 }
 
