@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include "shell/shell.h"
 #include "workfiles/workfiles.h"
 
@@ -18,6 +21,41 @@ std::string ErrorMessage(const Program& p, int number) {
   }
 }
 
+// The first pixel row of the message rows.
+constexpr int MessageTop = 184;
+
+void Report(Program& p, int number) {
+  // A tool's coordinates readout leaves the cursor inside row 24; the message starts a row of
+  // its own rather than wrapping past the readout's end.
+  if (p.screen().cursorColumn() != 1) p.screen().PrintText("", true);
+  WaitForKeyOrLeft(p, ErrorMessage(p, number));
+  p.screen().ClearMessages();
+}
+
+// Back to the normal view. While the switch cannot write its files (a full disk), the
+// full-screen view stays and says so until the user has made room: giving up would lose the
+// picture outside the canvas. The picture under the message rows is put back after each try.
+void BackToNormalView(Program& p) {
+  Screen& scr = p.screen();
+  while (p.s.fullScreen == "Y") {
+    try {
+      SwitchView(p);
+    } catch (const NumberedError& e) {
+      std::vector<std::uint8_t> rows(4 + Screen::Width * (Screen::Height - MessageTop));
+      p.m.MouseVisible(0);
+      scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
+      p.m.MouseVisible(1);
+      Report(p, e.number());
+      // The answering click must not answer the next message as well.
+      p.m.WaitButtonsUp();
+      p.m.MouseVisible(0);
+      scr.ClearClip();
+      scr.PutBlock(0, MessageTop, rows, PutAction::Pset);
+      p.m.MouseVisible(1);
+    }
+  }
+}
+
 }  // namespace
 
 void WaitForKeyOrLeft(Program& p, std::string_view message) {
@@ -32,12 +70,8 @@ void WaitForKeyOrLeft(Program& p, std::string_view message) {
 void ErrorHandler(Program& p, int number) {
   // The GIF errors arise only while the import shows the full-screen view; every error is
   // reported in the normal view.
-  if (p.s.fullScreen == "Y") SwitchView(p);
-  // A tool's coordinates readout leaves the cursor inside row 24; the message starts a row of
-  // its own rather than wrapping past the readout's end.
-  if (p.screen().cursorColumn() != 1) p.screen().PrintText("", true);
-  WaitForKeyOrLeft(p, ErrorMessage(p, number));
-  p.screen().ClearMessages();
+  BackToNormalView(p);
+  Report(p, number);
   // The failed operation may have hidden the pointer more than once; it must not stay hidden.
   while (!p.m.mouse().shown()) p.m.MouseVisible(1);
 }

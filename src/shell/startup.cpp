@@ -10,9 +10,14 @@ namespace {
 constexpr const char* ClosingNotice = "MORVIN has ended. Your pictures are in this directory.";
 
 // Whatever start-up left behind when it could not finish: the view files it may have made.
+// A file that cannot be removed (a read-only directory) stays: it must not keep the program
+// from ending, and there is no error handler left to report it.
 void RemoveTemporaryFiles(Program& p) {
   for (const char* f : {FullFile, NFullFile, IconFile, BlockFile, ZoomFile, MergeFile}) {
-    p.dir.Remove(f);
+    try {
+      p.dir.Remove(f);
+    } catch (const NumberedError&) {
+    }
   }
 }
 
