@@ -112,9 +112,9 @@ TEST(GifImport, TheLoadToolImportsThePictureAndSavesItsPalette) {
 }
 
 TEST(GifImport, ErrorsComeBackToTheNormalViewWithTheirMessage) {
-  GifSpec badSize = ImageSpec(2, 1, {1, 0}, Ramp(4), 2);
+  GifLayout badSize = ImageLayout(2, 1, {1, 0}, Ramp(4), 2);
   badSize.minCodeSize = 11;
-  GifSpec tooLong = ImageSpec(2, 1, {1, 0}, Ramp(2), 2);
+  GifLayout tooLong = ImageLayout(2, 1, {1, 0}, Ramp(2), 2);
   tooLong.data.resize(33000, 0);
   struct Case {
     Bytes file;

@@ -134,7 +134,7 @@ inline Bytes LzwEncode(std::span<const std::uint8_t> pixels, int m, LzwOptions o
 }
 
 // The parts of a GIF file, written in order.
-struct GifSpec {
+struct GifLayout {
   std::string signature = "GIF87a";
   int screenWidth = 320, screenHeight = 200;
   int screenFlags = -1;  // -1: from the global table (bit 7 and its size)
@@ -158,7 +158,7 @@ inline int TableBits(std::size_t entries) {
   return s;
 }
 
-inline Bytes BuildGif(const GifSpec& g) {
+inline Bytes BuildGif(const GifLayout& g) {
   Bytes out(g.signature.begin(), g.signature.end());
   auto word = [&](int v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -224,9 +224,9 @@ inline std::vector<int> InterlacedRowOrder(int height) {
 }
 
 // A whole image of the given pixels, coded with the encoder above.
-inline GifSpec ImageSpec(int width, int height, const Bytes& pixels, std::vector<Colour> table,
+inline GifLayout ImageLayout(int width, int height, const Bytes& pixels, std::vector<Colour> table,
                          int m) {
-  GifSpec g;
+  GifLayout g;
   g.width = width;
   g.height = height;
   g.globalTable = std::move(table);

@@ -35,13 +35,13 @@ Bytes ScreenPixels(GifProgram& g, int w, int h) {
 
 // A file of the pixels coded as given, for a table of `colours` entries.
 Bytes FileOf(int w, int h, const Bytes& data, int m, int colours) {
-  GifSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.globalTable = Ramp(colours);
-  spec.minCodeSize = m;
-  spec.data = data;
-  return BuildGif(spec);
+  GifLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.globalTable = Ramp(colours);
+  layout.minCodeSize = m;
+  layout.data = data;
+  return BuildGif(layout);
 }
 
 // Codes written with the width a decoder reads them with.
@@ -85,9 +85,9 @@ TEST(PutGifPixel, InterlacedFilesOfHeights1To8MatchGiflib) {
     for (int row : InterlacedRowOrder(h)) {
       for (int x = 0; x < w; ++x) stored.push_back(static_cast<std::uint8_t>(row * 3 + x));
     }
-    GifSpec spec = ImageSpec(w, h, stored, Ramp(32), 5);
-    spec.interlaced = true;
-    const Bytes file = BuildGif(spec);
+    GifLayout layout = ImageLayout(w, h, stored, Ramp(32), 5);
+    layout.interlaced = true;
+    const Bytes file = BuildGif(layout);
     GifProgram g;
     ASSERT_EQ(Decode(g, file), 0);
     EXPECT_EQ(ScreenPixels(g, w, h), GiflibDecode(file).raster) << "height " << h;
@@ -268,9 +268,9 @@ TEST(DecodeGifData, ClearCodesInARowAndAClearCodeBeforeTheEnd) {
 TEST(DecodeGifData, MinimumCodeSizesOutside2To10AreError9) {
   for (int m : {0, 1, 11, 12, 255}) {
     GifProgram g;
-    GifSpec spec = ImageSpec(2, 1, {1, 1}, Ramp(4), 2);
-    spec.minCodeSize = m;
-    EXPECT_EQ(Decode(g, BuildGif(spec)), 9) << m;
+    GifLayout layout = ImageLayout(2, 1, {1, 1}, Ramp(4), 2);
+    layout.minCodeSize = m;
+    EXPECT_EQ(Decode(g, BuildGif(layout)), 9) << m;
   }
   for (int m : {2, 9, 10}) {
     GifProgram g;
@@ -335,11 +335,11 @@ TEST(DecodeGifData, AStreamWithoutAFirstClearCodeStartsAfresh) {
 }
 
 TEST(ReadGifImage, ExtensionBlocksBeforeTheImageAreSkipped) {
-  GifSpec spec = ImageSpec(4, 1, {3, 2, 1, 0}, Ramp(4), 2);
-  spec.extensions = {{0x21, 0xFE, 3, 'a', 'b', 'c', 0},
+  GifLayout layout = ImageLayout(4, 1, {3, 2, 1, 0}, Ramp(4), 2);
+  layout.extensions = {{0x21, 0xFE, 3, 'a', 'b', 'c', 0},
                      {0x21, 0x01, 0},
                      {0x21, 0xF9, 4, 0, 0, 0, 0x2C, 2, 0x2C, 0x21, 0}};
-  const Bytes file = BuildGif(spec);
+  const Bytes file = BuildGif(layout);
   GifProgram g;
   ASSERT_EQ(Decode(g, file), 0);
   EXPECT_EQ(ScreenPixels(g, 4, 1), (Bytes{3, 2, 1, 0}));
@@ -356,9 +356,9 @@ TEST(ReadGifImage, ALocalColourTableTakesThePlaceOfTheGlobalOne) {
       local.push_back({static_cast<std::uint8_t>(200 - i), static_cast<std::uint8_t>(4 * i), 8});
     }
     const Bytes pixels = Noise(20 * 5, c.local, 4);
-    GifSpec spec = ImageSpec(20, 5, pixels, c.global ? Ramp(c.global) : std::vector<Colour>{}, c.m);
-    spec.localTable = local;
-    const Bytes file = BuildGif(spec);
+    GifLayout layout = ImageLayout(20, 5, pixels, c.global ? Ramp(c.global) : std::vector<Colour>{}, c.m);
+    layout.localTable = local;
+    const Bytes file = BuildGif(layout);
     GifProgram g;
     GifDecoder& gif = g.p().gif;
     gif.paletteTable.fill(PackColor(9, 9, 9));
@@ -403,15 +403,15 @@ TEST(ReadGifImage, StrayBytesEndInANumberedErrorOrAPartialPicture) {
     files.push_back(ReadFile(FixtureDir() / name));
   }
   {
-    GifSpec huge = ImageSpec(2, 2, {1, 2, 3, 0}, Ramp(4), 2);
+    GifLayout huge = ImageLayout(2, 2, {1, 2, 3, 0}, Ramp(4), 2);
     huge.width = 65535;
     huge.height = 65535;
     huge.interlaced = true;
     files.push_back(BuildGif(huge));
-    GifSpec empty = ImageSpec(2, 2, {1, 2, 3, 0}, Ramp(4), 2);
+    GifLayout empty = ImageLayout(2, 2, {1, 2, 3, 0}, Ramp(4), 2);
     empty.data.clear();
     files.push_back(BuildGif(empty));
-    GifSpec zeroSize = ImageSpec(0, 0, Noise(900, 4), Ramp(4), 2);
+    GifLayout zeroSize = ImageLayout(0, 0, Noise(900, 4), Ramp(4), 2);
     files.push_back(BuildGif(zeroSize));
   }
   std::uint32_t seed = 12345;

@@ -35,7 +35,7 @@ std::size_t FilesEndingIn(const GifProgram& g, const std::string& extension) {
 }
 
 TEST(LoadGif, RefusesFilesThatDoNotBeginWithGif87a) {
-  const Bytes good = BuildGif(ImageSpec(2, 1, {1, 0}, Ramp(2), 2));
+  const Bytes good = BuildGif(ImageLayout(2, 1, {1, 0}, Ramp(2), 2));
   Bytes gif89 = good;
   gif89[4] = '9';
   Bytes lower = good;
@@ -95,7 +95,7 @@ TEST(LoadGif, SnapshotComesBeforeThePromptAndAnEmptyAnswerReturnsAtOnce) {
 }
 
 TEST(LoadGif, FindsTheFileWhateverTheCaseOfItsName) {
-  const Bytes file = BuildGif(ImageSpec(3, 1, {1, 2, 3}, Ramp(4), 2));
+  const Bytes file = BuildGif(ImageLayout(3, 1, {1, 2, 3}, Ramp(4), 2));
   for (const char* stored : {"PIC.GIF", "pic.gif", "Pic.Gif"}) {
     GifProgram g;
     g.write(stored, file);
@@ -115,9 +115,9 @@ TEST(LoadGif, ScreenDescriptorFlagsGiveTheTableAndItsSize) {
     GifProgram g;
     GifDecoder& gif = g.p().gif;
     gif.paletteTable.fill(PackColor(1, 2, 3));
-    GifSpec spec = ImageSpec(2, 1, {1, 0}, c.table ? Ramp(c.count) : std::vector<Colour>{}, 2);
-    spec.screenFlags = c.flags;
-    const Bytes file = BuildGif(spec);
+    GifLayout layout = ImageLayout(2, 1, {1, 0}, c.table ? Ramp(c.count) : std::vector<Colour>{}, 2);
+    layout.screenFlags = c.flags;
+    const Bytes file = BuildGif(layout);
     GifRawStore raw(GifRawCells, 0);
     std::copy(file.begin(), file.end(), raw.begin());
     InitGifDecoder(gif);
@@ -136,7 +136,7 @@ TEST(LoadGif, ScreenDescriptorFlagsGiveTheTableAndItsSize) {
 TEST(LoadGif, ColourLevelsAreDividedByFour) {
   GifProgram g;
   std::vector<Colour> table = {{255, 3, 128}, {4, 7, 252}, {1, 2, 0}, {100, 200, 250}};
-  g.write("levels.gif", BuildGif(ImageSpec(2, 1, {0, 1}, table, 2)));
+  g.write("levels.gif", BuildGif(ImageLayout(2, 1, {0, 1}, table, 2)));
   g.import("levels", "sunset");
   const GifDecoder& gif = g.p().gif;
   EXPECT_EQ(gif.paletteTable[0], PackColor(63, 0, 32));
@@ -157,9 +157,9 @@ TEST(LoadGif, ColourLevelsAreDividedByFour) {
 
 TEST(LoadGif, BackgroundIndexNeverBecomesAColour) {
   GifProgram g;
-  GifSpec spec = ImageSpec(2, 1, {0, 1}, Ramp(4), 2);
-  spec.background = 200;  // as a colour it would be out of range
-  g.write("bg.gif", BuildGif(spec));
+  GifLayout layout = ImageLayout(2, 1, {0, 1}, Ramp(4), 2);
+  layout.background = 200;  // as a colour it would be out of range
+  g.write("bg.gif", BuildGif(layout));
   g.import("bg");
   EXPECT_EQ(g.p().gif.background, 200);
   EXPECT_EQ(g.p().gif.paletteTable[0], Packed(Ramp(4)[0]));
@@ -170,8 +170,8 @@ TEST(LoadGif, ASmallTableLeavesTheEntriesBeyondItAsAnEarlierImportSetThem) {
   GifProgram g;
   const std::vector<Colour> big = Ramp(256);
   std::vector<Colour> small(16, Colour{252, 252, 252});
-  g.write("big.gif", BuildGif(ImageSpec(2, 1, {0, 255}, big, 8)));
-  g.write("small.gif", BuildGif(ImageSpec(2, 1, {0, 15}, small, 4)));
+  g.write("big.gif", BuildGif(ImageLayout(2, 1, {0, 255}, big, 8)));
+  g.write("small.gif", BuildGif(ImageLayout(2, 1, {0, 15}, small, 4)));
   g.import("big");
   g.import("small");
   const GifDecoder& gif = g.p().gif;
@@ -184,20 +184,20 @@ TEST(LoadGif, ASmallTableLeavesTheEntriesBeyondItAsAnEarlierImportSetThem) {
 
 TEST(LoadGif, FirstImportOfA16ColourFileLeavesTheRestBlack) {
   GifProgram g;
-  g.write("small.gif", BuildGif(ImageSpec(2, 1, {0, 15}, Ramp(16), 4)));
+  g.write("small.gif", BuildGif(ImageLayout(2, 1, {0, 15}, Ramp(16), 4)));
   g.import("small");
   for (int i = 16; i < 256; ++i) EXPECT_EQ(g.p().gif.paletteTable[i], 0);
 }
 
 TEST(LoadGif, WithoutAGlobalTableTheRegistersStayAndThePaletteTableTakesTheOldEntries) {
   GifProgram g;
-  g.write("first.gif", BuildGif(ImageSpec(2, 1, {0, 1}, Ramp(4), 2)));
+  g.write("first.gif", BuildGif(ImageLayout(2, 1, {0, 1}, Ramp(4), 2)));
   g.import("first");
   g.p().screen().SetPaletteEntry(2, PackColor(5, 6, 7));
   const auto registers = g.p().screen().palette();
-  GifSpec spec = ImageSpec(2, 1, {3, 2}, {}, 2);
-  spec.screenFlags = 0x07;
-  g.write("plain.gif", BuildGif(spec));
+  GifLayout layout = ImageLayout(2, 1, {3, 2}, {}, 2);
+  layout.screenFlags = 0x07;
+  g.write("plain.gif", BuildGif(layout));
   g.import("plain");
   EXPECT_EQ(g.p().screen().palette(), registers);
   EXPECT_EQ(g.p().palette.current[1], Packed(Ramp(4)[1]));
@@ -206,7 +206,7 @@ TEST(LoadGif, WithoutAGlobalTableTheRegistersStayAndThePaletteTableTakesTheOldEn
 
 TEST(LoadGif, ReadsOnlyTheFirst32000BytesOfALongerFile) {
   GifProgram g;
-  Bytes file = BuildGif(ImageSpec(4, 2, {1, 2, 3, 0, 3, 2, 1, 0}, Ramp(4), 2));
+  Bytes file = BuildGif(ImageLayout(4, 2, {1, 2, 3, 0, 3, 2, 1, 0}, Ramp(4), 2));
   file.resize(40000, 0xAB);
   g.write("long.gif", file);
   g.import("long");
@@ -231,9 +231,9 @@ Bytes DataEndingAt(int last) {
   int data = 0;
   while (30 + data + (data + 254) / 255 - 1 < last) ++data;
   EXPECT_EQ(30 + data + (data + 254) / 255 - 1, last);
-  GifSpec spec = ImageSpec(4, 1, {1, 0, 1, 0}, Ramp(2), 2);
-  spec.data.resize(static_cast<std::size_t>(data), 0);
-  Bytes file = BuildGif(spec);
+  GifLayout layout = ImageLayout(4, 1, {1, 0, 1, 0}, Ramp(2), 2);
+  layout.data.resize(static_cast<std::size_t>(data), 0);
+  Bytes file = BuildGif(layout);
   file.resize(40000, 0);
   return file;
 }
@@ -251,24 +251,24 @@ TEST(LoadGif, ImageDataMayFillTheStoreButNotReachCell32000) {
 
 TEST(LoadGif, AHeaderRunningPastTheStoreIsError253) {
   GifProgram g;
-  GifSpec spec = ImageSpec(2, 1, {0, 1}, Ramp(2), 2);
+  GifLayout layout = ImageLayout(2, 1, {0, 1}, Ramp(2), 2);
   Bytes ext = {0x21, 0xFE};
   for (int i = 0; i < 200; ++i) {
     ext.push_back(255);
     ext.insert(ext.end(), 255, 'x');
   }
   ext.push_back(0);
-  spec.extensions.push_back(ext);
-  g.write("huge.gif", BuildGif(spec));
+  layout.extensions.push_back(ext);
+  g.write("huge.gif", BuildGif(layout));
   EXPECT_EQ(ErrorOf([&] { g.import("huge"); }), 253);
 }
 
 TEST(LoadGif, TheImagePositionIsNotUsed) {
   GifProgram g;
-  GifSpec spec = ImageSpec(3, 2, {1, 2, 3, 3, 2, 1}, Ramp(4), 2);
-  spec.left = 100;
-  spec.top = 50;
-  g.write("moved.gif", BuildGif(spec));
+  GifLayout layout = ImageLayout(3, 2, {1, 2, 3, 3, 2, 1}, Ramp(4), 2);
+  layout.left = 100;
+  layout.top = 50;
+  g.write("moved.gif", BuildGif(layout));
   g.import("moved");
   EXPECT_EQ(PixelsOf(g, 3, 2), (Bytes{1, 2, 3, 3, 2, 1}));
   EXPECT_EQ(g.picture()[50 * 320 + 100], 0);
@@ -282,7 +282,7 @@ TEST(LoadGif, PaletteNameFollowsTheExtensionRule) {
   const Case cases[] = {{"sunset", "SUNSET.PAL"}, {"my.col", "MY.COL"}, {"", nullptr}};
   for (const Case& c : cases) {
     GifProgram g;
-    g.write("pic.gif", BuildGif(ImageSpec(2, 1, {0, 1}, Ramp(4), 2)));
+    g.write("pic.gif", BuildGif(ImageLayout(2, 1, {0, 1}, Ramp(4), 2)));
     g.import("pic", c.answer);
     EXPECT_EQ(g.p().s.fileName, c.answer);
     if (c.file == nullptr) {
