@@ -4,26 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
 constexpr Point BlockButton{25, 120};
-
-// A picture with a different value in nearly every pixel, none of them 0 or 15.
-int Pattern(int x, int y) {
-  return 16 + (x * 3 + y * 7) % 200;
-}
-
-// Paints the canvas with Pattern while the main loop waits, before a tool is chosen.
-void PaintCanvas(Scenario& s) {
-  s.then([&s] {
-    Screen& screen = s.program().screen();
-    for (int y = 1; y <= 134; ++y) {
-      for (int x = 51; x <= 318; ++x) screen.SetPixel(x, y, Pattern(x, y));
-    }
-  });
-}
 
 // Chooses the tool with the right button and answers both prompts.
 void ChooseBlock(Scenario& s, const std::string& action, const std::string& mode) {
@@ -95,7 +81,7 @@ TEST(BlockTool, PastesWithEachRasterAction) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseBlock(s, c.answer, "");
     CopyBlock(s, {200, 60}, {229, 79}, {100, 30});
     s.run();
@@ -116,7 +102,7 @@ TEST(BlockTool, XorTwiceRestoresAndTheRightButtonTakesBackTheLastPaste) {
   };
   {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseBlock(s, "x", "");
     CopyBlock(s, {200, 60}, {229, 79}, {100, 30});
     CopyBlock(s, {200, 60}, {229, 79}, {100, 30});
@@ -125,7 +111,7 @@ TEST(BlockTool, XorTwiceRestoresAndTheRightButtonTakesBackTheLastPaste) {
   }
   {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseBlock(s, "x", "");
     CopyBlock(s, {200, 60}, {229, 79}, {100, 30});
     CopyBlock(s, {200, 60}, {229, 79}, {100, 30});
@@ -147,7 +133,7 @@ TEST(BlockTool, InTheNormalViewABlockIsPlacedOnlyWhollyInsideTheCanvas) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(BlockButton.x, BlockButton.y);
     CopyBlock(s, {200, 60}, {229, 79}, c.to);
     s.move(150, 100);
@@ -181,7 +167,7 @@ TEST(BlockTool, CornerIsTheLastOutlineRightOfAndBelowThePress) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(BlockButton.x, BlockButton.y);
     s.press(100, 50);
     for (const Point& pt : c.path) s.move(pt.x, pt.y);
@@ -207,7 +193,7 @@ TEST(BlockTool, CutClearsTheSelectionAndOtherAnswersCopy) {
   const Case cases[] = {{"c", true}, {"C", true}, {"p", false}, {"", false}, {"x", false}};
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseBlock(s, "P", c.answer);
     CopyBlock(s, {100, 50}, {129, 69}, {200, 60});
     s.run();
@@ -225,7 +211,7 @@ TEST(BlockTool, CutClearsTheSelectionAndOtherAnswersCopy) {
 
 TEST(BlockTool, ADroppedCutStaysAndIsNeverTakenBack) {
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   ChooseBlock(s, "P", "c");
   s.press(100, 50).move(129, 69).release().move(200, 60);
   s.click(200, 60, Scenario::Right);   // drops the moving block
@@ -239,7 +225,7 @@ TEST(BlockTool, ADroppedCutStaysAndIsNeverTakenBack) {
 TEST(BlockTool, ASelectionBeyondTheCanvasTakesWhatItCoversAndFitsOnlyInTheFullScreen) {
   // Down to the colour bar and the message rows; the cut clears only the canvas part.
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   ChooseBlock(s, "p", "c");
   s.press(51, 1).move(300, 170).release().move(200, 100);
   s.click(51, 1);  // too tall for the canvas: dropped, the cut stays
@@ -258,7 +244,7 @@ TEST(BlockTool, ASelectionBeyondTheCanvasTakesWhatItCoversAndFitsOnlyInTheFullSc
 TEST(BlockTool, TheBlockFollowsThePointerIntoTheOtherViewAndIsTakenBackThere) {
   {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(BlockButton.x, BlockButton.y);
     s.press(200, 60).move(229, 79).release().move(150, 100);
     s.escape().move(5, 170).click(5, 170);  // off the canvas: fits only in the full screen
@@ -272,7 +258,7 @@ TEST(BlockTool, TheBlockFollowsThePointerIntoTheOtherViewAndIsTakenBackThere) {
   }
   {
     Scenario s;  // the full screen takes back anywhere, also left of x = 20 and below y = 149
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(BlockButton.x, BlockButton.y);
     s.press(200, 60).move(229, 79).release().move(150, 100);
     s.escape().move(5, 170).click(5, 170).click(5, 190, Scenario::Right);
@@ -285,7 +271,7 @@ TEST(BlockTool, TheBlockFollowsThePointerIntoTheOtherViewAndIsTakenBackThere) {
 
 TEST(BlockTool, TheToolColumnEndsTheToolAndTheColourBarDoesNotReact) {
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   s.click(BlockButton.x, BlockButton.y);
   s.click(142, 150);  // swatch 4
   s.press(100, 50).move(129, 69).release().move(200, 60);

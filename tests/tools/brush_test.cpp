@@ -6,33 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
 using Pixel = std::pair<int, int>;
-using PixelSet = std::set<Pixel>;
 
 constexpr Point BrushButton{25, 9};
 constexpr Point PreviewCentre{62, 12};
-
-PixelSet Painted(const Screen& sc) {
-  PixelSet set;
-  for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {
-    for (int x = CanvasRect.x1; x <= CanvasRect.x2; ++x) {
-      if (sc.pixels()[static_cast<std::size_t>(y * Screen::Width + x)] != 0) set.insert({x, y});
-    }
-  }
-  return set;
-}
-
-PixelSet Reference(const std::function<void(Screen&)>& draw) {
-  Screen ref;
-  ref.SetGraphicsMode();
-  ref.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-  draw(ref);
-  return Painted(ref);
-}
 
 // The brush editor opened with the right button, the pointer at the given offset from the
 // preview's centre, then ended with a left click there.

@@ -4,25 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
 constexpr Point FlipButton{9, 140};
-
-int Pattern(int x, int y) {
-  return 16 + (x * 3 + y * 7) % 200;
-}
-
-// Paints the canvas with Pattern while the main loop waits, before a tool is chosen.
-void PaintCanvas(Scenario& s) {
-  s.then([&s] {
-    Screen& screen = s.program().screen();
-    for (int y = 1; y <= 134; ++y) {
-      for (int x = 51; x <= 318; ++x) screen.SetPixel(x, y, Pattern(x, y));
-    }
-  });
-}
 
 // Chooses the tool with the right button and answers the axis prompt.
 void ChooseFlip(Scenario& s, const std::string& axis) {
@@ -77,7 +64,7 @@ TEST(FlipTool, MirrorsColumnsOrRowsByTheAnswer) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     if (c.answer) {
       ChooseFlip(s, *c.answer);
     } else {
@@ -94,7 +81,7 @@ TEST(FlipTool, MirrorsColumnsOrRowsByTheAnswer) {
 
 TEST(FlipTool, AReleaseAtRestIsNoticedAtTheNextMovementWhichSetsTheEnd) {
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   ChooseFlip(s, "h");
   s.press(100, 50).move(110, 60).release().move(113, 62).move(200, 100);
   s.run();
@@ -128,7 +115,7 @@ TEST(FlipTool, FlippingTwiceRestoresAndTheRightButtonTakesTheLastFlipBack) {
   for (const char* axis : {"h", "v"}) {
     {
       Scenario s;
-      PaintCanvas(s);
+      FillCanvas(s);
       ChooseFlip(s, axis);
       FlipBox(s, {70, 20}, {101, 47});
       FlipBox(s, {70, 20}, {101, 47});
@@ -138,7 +125,7 @@ TEST(FlipTool, FlippingTwiceRestoresAndTheRightButtonTakesTheLastFlipBack) {
     }
     {
       Scenario s;
-      PaintCanvas(s);
+      FillCanvas(s);
       ChooseFlip(s, axis);
       FlipBox(s, {150, 20}, {180, 60});
       FlipBox(s, {70, 20}, {101, 47});
@@ -153,7 +140,7 @@ TEST(FlipTool, AReleaseLeftOfOrAboveTheStartFlipsNothing) {
   for (const char* axis : {"h", "v"}) {
     for (const Point to : {Point{90, 60}, Point{110, 40}, Point{90, 40}}) {
       Scenario s;
-      PaintCanvas(s);
+      FillCanvas(s);
       ChooseFlip(s, axis);
       FlipBox(s, {100, 50}, to);
       s.move(200, 100);
@@ -182,7 +169,7 @@ TEST(FlipTool, APressStartsAFlipOnlyInsideTheModesBounds) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseFlip(s, c.axis);
     FlipBox(s, c.from, c.to);
     s.move(200, 100);
@@ -208,7 +195,7 @@ TEST(FlipTool, AReleaseBeyondTheCanvasIsRefusedBeforeAnythingChanges) {
                         {"h", {319, 135}}};
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     ChooseFlip(s, c.axis);
     FlipBox(s, {150, 60}, c.to);
     s.run();
@@ -220,7 +207,7 @@ TEST(FlipTool, AReleaseBeyondTheCanvasIsRefusedBeforeAnythingChanges) {
 TEST(FlipTool, InTheFullScreenAnyRectangleOnTheScreenFlips) {
   // Across the canvas edge: the black picture left of the canvas comes in from the left.
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   ChooseFlip(s, "h");
   s.move(200, 100).escape().move(201, 100);
   FlipBox(s, {40, 30}, {61, 40});

@@ -6,48 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
 using Pixel = std::pair<int, int>;
-using PixelSet = std::set<Pixel>;
 
 constexpr Point LineButton{25, 45};
 constexpr Point BoxButton{9, 45};
 constexpr Point CircleButton{25, 25};
 constexpr Point EllipseButton{9, 25};
-
-// A tool that does not wait for the release leaves at once while its button is held, and the
-// main loop starts it again, each taking one held reading in turn. The tool runs on after the
-// release only when the main loop took the last held reading, so the hold is odd when the main
-// loop (or a tool started in the same pass) takes the first reading, even when a running tool
-// leaves on the first one and the main loop takes the second.
-Scenario& ChooseNoWait(Scenario& s, Point button, int reads, int buttons = Scenario::Left) {
-  return s.press(button.x, button.y, buttons, reads).release();
-}
-constexpr int MainLoopFirst = 9;
-constexpr int MainLoopSecond = 8;
-
-// The canvas pixels that are not black.
-PixelSet Painted(const Screen& sc) {
-  PixelSet set;
-  for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {
-    for (int x = CanvasRect.x1; x <= CanvasRect.x2; ++x) {
-      if (sc.pixels()[static_cast<std::size_t>(y * Screen::Width + x)] != 0) set.insert({x, y});
-    }
-  }
-  return set;
-}
-
-// What one drawing operation paints on a black canvas with the canvas clip.
-PixelSet Reference(const std::function<void(Screen&)>& draw) {
-  Screen ref;
-  ref.SetGraphicsMode();
-  ref.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-  draw(ref);
-  return Painted(ref);
-}
 
 PixelSet PaintedAfterRun(Scenario& s) {
   s.run();

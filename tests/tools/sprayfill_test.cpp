@@ -4,40 +4,19 @@
 #include <utility>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 #include "platform/mouse.h"
 
 namespace {
 
 using Pixel = std::pair<int, int>;
-using PixelSet = std::set<Pixel>;
 
 constexpr Point SprayButton{9, 120};
 constexpr Point FillButton{25, 65};
 constexpr Point EraserButton{25, 100};
 constexpr Point LineButton{25, 45};
 constexpr Point BoxButton{9, 45};
-
-// A tool that does not wait for the release leaves at once while its button is held, and the
-// main loop starts it again, each taking one held reading in turn. The tool runs on after the
-// release only when the main loop took the last held reading, so the hold is odd when the main
-// loop (or a tool started in the same pass) takes the first reading, even when a running tool
-// leaves on the first one and the main loop takes the second.
-Scenario& ChooseNoWait(Scenario& s, Point button, int reads, int buttons = Scenario::Left) {
-  return s.press(button.x, button.y, buttons, reads).release();
-}
-constexpr int MainLoopFirst = 9;
-constexpr int MainLoopSecond = 8;
-
-PixelSet Painted(const Screen& sc) {
-  PixelSet set;
-  for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {
-    for (int x = CanvasRect.x1; x <= CanvasRect.x2; ++x) {
-      if (sc.pixels()[static_cast<std::size_t>(y * Screen::Width + x)] != 0) set.insert({x, y});
-    }
-  }
-  return set;
-}
 
 int CountCanvas(const Scenario& s, int colour) {
   int n = 0;

@@ -5,26 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
 constexpr Point ZoomButton{25, 140};
 constexpr Point EndTarget{60, 10};
-
-int Pattern(int x, int y) {
-  return 16 + (x * 3 + y * 7) % 200;
-}
-
-// Paints the canvas with Pattern while the main loop waits, before a tool is chosen.
-void PaintCanvas(Scenario& s) {
-  s.then([&s] {
-    Screen& screen = s.program().screen();
-    for (int y = 1; y <= 134; ++y) {
-      for (int x = 51; x <= 318; ++x) screen.SetPixel(x, y, Pattern(x, y));
-    }
-  });
-}
 
 // The grid point that edits cell (i, j).
 Point Cell(int i, int j) {
@@ -61,7 +48,7 @@ TEST(ZoomEditor, PicksTheAreaInsideTheOutlineWithinThePickerBounds) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(c.pick.x, c.pick.y).click(c.pick.x, c.pick.y).move(c.pick.x + 1, c.pick.y);
     s.run();
@@ -86,7 +73,7 @@ TEST(ZoomEditor, ThePickingClickNeitherPaintsNorEndsTheEdit) {
   // The outline at (60,10) puts the pointer on the end target, at (100,50) on the grid.
   for (const Point pick : {Point{60, 10}, Point{100, 50}}) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(pick.x, pick.y).click(pick.x, pick.y).move(250, 100);
     s.run();
@@ -97,7 +84,7 @@ TEST(ZoomEditor, ThePickingClickNeitherPaintsNorEndsTheEdit) {
 
 TEST(ZoomEditor, TheGridShowsEachPreviewPixelAsAFiveByFiveCell) {
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   s.click(ZoomButton.x, ZoomButton.y);
   s.move(100, 50).click(100, 50).move(250, 100);
   s.run();
@@ -133,7 +120,7 @@ TEST(ZoomEditor, AButtonOnTheGridEditsTheCellUnderThePointer) {
   };
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(100, 50).click(100, 50).move(c.at.x, c.at.y).click(c.at.x, c.at.y).move(250, 100);
     s.run();
@@ -150,7 +137,7 @@ TEST(ZoomEditor, AButtonOnTheGridEditsTheCellUnderThePointer) {
 
 TEST(ZoomEditor, TheRightButtonPaintsBlackAndHeldButtonsPaintEveryCellPassed) {
   Scenario s;
-  PaintCanvas(s);
+  FillCanvas(s);
   s.click(ZoomButton.x, ZoomButton.y);
   s.move(100, 50).click(100, 50);
   s.press(52, 36);
@@ -180,7 +167,7 @@ TEST(ZoomEditor, TheEndTargetPutsTheEditedAreaBackIntoTheWholePicture) {
                         {{81, 10}, false}, {{60, 1}, false}, {{60, 20}, false}};
   for (const Case& c : cases) {
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(100, 50).click(100, 50);
     const Point cell = Cell(3, 2);
@@ -215,7 +202,7 @@ TEST(ZoomEditor, APickInTheFullScreenEndsInTheNormalViewWithTheWholePictureEdite
   {
     // Inside the canvas area: the canvas shows the edit when the zoom edit ends.
     Scenario s;
-    PaintCanvas(s);
+    FillCanvas(s);
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(200, 100).escape().move(100, 50).click(100, 50);
     const Point cell = Cell(5, 6);
