@@ -74,8 +74,7 @@ void BsvSave(Program& p) {
 // The driver's last position halves to x = 320, one column off the screen: a box reaching it
 // would make a file no screen can show.
 bool BoxCornerAllowed(const Program& p, int x, int y) {
-  return x > p.s.x1 && y > p.s.y1 && x < Screen::Width &&
-         (FullScreen(p) || (x < 319 && y < 135));
+  return x > p.s.x1 && y > p.s.y1 && x < Screen::Width && (FullScreen(p) || (x < 319 && y < 135));
 }
 
 // The rubber box from a left press: the outline follows the pointer right of and below the

@@ -17,7 +17,9 @@ class NumberedError : public std::runtime_error {
   int number_;
 };
 
-[[noreturn]] inline void RaiseError(int number) { throw NumberedError(number); }
+[[noreturn]] inline void RaiseError(int number) {
+  throw NumberedError(number);
+}
 
 // The error numbers the program raises.
 namespace err {

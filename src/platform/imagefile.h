@@ -13,7 +13,7 @@ inline constexpr std::size_t ImageBufferBytes = 64004;
 using ImageBuffer = std::array<std::uint8_t, ImageBufferBytes>;
 
 // ImageBlock header fields.
-int BlockWidth(std::span<const std::uint8_t> block);   // width in bits / 8
+int BlockWidth(std::span<const std::uint8_t> block);  // width in bits / 8
 int BlockHeight(std::span<const std::uint8_t> block);
 
 // BSV files: FD, segment, offset, length L, then L bytes.

@@ -1,6 +1,8 @@
 #include "platform/script_backend.h"
 
-void ScriptBackend::present(const Frame&) { ++presents_; }
+void ScriptBackend::present(const Frame&) {
+  ++presents_;
+}
 
 DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   DeviceInput in = last_;

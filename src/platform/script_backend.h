@@ -20,9 +20,9 @@ class ScriptBackend : public Backend {
     int rawX = 320;
     int y = 100;
     int buttons = 0;
-    int reads = 8;                 // mouse reads this state is held for
-    std::string keys;              // enter the type-ahead when the step begins
-    std::optional<double> clock;   // sets the clock when the step begins
+    int reads = 8;                  // mouse reads this state is held for
+    std::string keys;               // enter the type-ahead when the step begins
+    std::optional<double> clock;    // sets the clock when the step begins
     std::function<void()> onBegin;  // runs when the step begins (tests change files here)
   };
 

@@ -35,7 +35,9 @@ constexpr std::array<ToolButton, 16> Toolbar{{
 
 // Each test includes the tool column: an operation may have left a click on the canvas in
 // MouseState, and that must start nothing.
-bool InToolColumn(int x) { return 0 < x && x < 39; }
+bool InToolColumn(int x) {
+  return 0 < x && x < 39;
+}
 
 bool Hits(const ToolButton& b, int x, int y) {
   const bool column = b.leftColumn ? x < 19 : x > 19;

@@ -54,12 +54,12 @@ struct GifDecoder {
   std::int16_t codeSize = 0, codeLimit = 0, codeMask = 0, nextCode = 0;
   std::int16_t oldCode = 0, firstChar = 0;
   std::int32_t stackDepth = 0, dataLength = 0;
-  Table<PackedColor, 256> paletteTable;          // GifPaletteTable
-  Table<std::uint8_t, 32001> dataStore;          // GifDataStore
+  Table<PackedColor, 256> paletteTable;  // GifPaletteTable
+  Table<std::uint8_t, 32001> dataStore;  // GifDataStore
   Table<std::int16_t, 4096> prefixTable;
   Table<std::int16_t, 4096> suffixTable;
   Table<std::int16_t, 4096> lengthTable;  // pixels in the string of each code
-  Table<std::int16_t, 4097> outputStack;         // room for the longest 12-bit string
+  Table<std::int16_t, 4097> outputStack;  // room for the longest 12-bit string
   Table<std::int16_t, 10> codeLimitTable;
   Table<std::int16_t, 10> codeMaskTable;
 };

@@ -18,9 +18,13 @@ void ReadMouse(Program& p) {
   m.x = HalveX(m.rawX);
 }
 
-bool FullScreen(const Program& p) { return p.s.fullScreen == "Y"; }
+bool FullScreen(const Program& p) {
+  return p.s.fullScreen == "Y";
+}
 
-bool OnCanvas(int x, int y) { return 50 < x && x < 319 && 0 < y && y < 135; }
+bool OnCanvas(int x, int y) {
+  return 50 < x && x < 319 && 0 < y && y < 135;
+}
 
 bool MayDraw(const Program& p) {
   return FullScreen(p) || OnCanvas(p.s.mouse.x, p.s.mouse.y);
@@ -61,8 +65,7 @@ void CaptureBackground(Program& p) {
   if (FullScreen(p)) {
     p.screen().CaptureBlock(0, 0, Screen::Width - 1, Screen::Height - 1, p.image);
   } else {
-    p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2,
-                            p.image);
+    p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
   }
 }
 

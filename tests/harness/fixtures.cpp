@@ -34,7 +34,9 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
 }
 
-FileSizeLimit::~FileSizeLimit() { lift(); }
+FileSizeLimit::~FileSizeLimit() {
+  lift();
+}
 
 void FileSizeLimit::lift() {
   if (active_) setrlimit(RLIMIT_FSIZE, &old_);

@@ -11,7 +11,9 @@
 
 namespace fs = std::filesystem;
 
-fs::path DataDir() { return fs::path(MORVIN_DATA_DIR); }
+fs::path DataDir() {
+  return fs::path(MORVIN_DATA_DIR);
+}
 
 namespace {
 
@@ -64,15 +66,21 @@ Scenario& Scenario::at(int x, int y, int buttons, int reads) {
   return atRaw(2 * x, y, buttons, reads);
 }
 
-Scenario& Scenario::move(int x, int y, int reads) { return at(x, y, lastButtons_, reads); }
+Scenario& Scenario::move(int x, int y, int reads) {
+  return at(x, y, lastButtons_, reads);
+}
 
 Scenario& Scenario::press(int x, int y, int buttons, int reads) {
   return at(x, y, buttons, reads);
 }
 
-Scenario& Scenario::release(int reads) { return atRaw(lastRawX_, lastY_, 0, reads); }
+Scenario& Scenario::release(int reads) {
+  return atRaw(lastRawX_, lastY_, 0, reads);
+}
 
-Scenario& Scenario::hold(int reads) { return atRaw(lastRawX_, lastY_, lastButtons_, reads); }
+Scenario& Scenario::hold(int reads) {
+  return atRaw(lastRawX_, lastY_, lastButtons_, reads);
+}
 
 Scenario& Scenario::click(int x, int y, int buttons) {
   press(x, y, buttons);
@@ -140,7 +148,9 @@ int Scenario::pixel(int x, int y) const {
   return screen().pixels()[static_cast<std::size_t>(y * Screen::Width + x)];
 }
 
-Rgb Scenario::palette(int reg) const { return screen().palette()[static_cast<std::size_t>(reg)]; }
+Rgb Scenario::palette(int reg) const {
+  return screen().palette()[static_cast<std::size_t>(reg)];
+}
 
 std::string Scenario::row(int textRow) const {
   std::string text;
@@ -168,7 +178,9 @@ std::string Scenario::textModeRow(int row) const {
   return text;
 }
 
-bool Scenario::exists(std::string_view name) const { return fs::exists(dir_ / name); }
+bool Scenario::exists(std::string_view name) const {
+  return fs::exists(dir_ / name);
+}
 
 std::uintmax_t Scenario::fileSize(std::string_view name) const {
   return fs::file_size(dir_ / name);
@@ -182,7 +194,8 @@ std::vector<std::uint8_t> Scenario::fileBytes(std::string_view name) const {
 
 void Scenario::writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
   std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> Scenario::files() const {

@@ -31,15 +31,15 @@ class Scenario {
 
   // Script steps, in screen pixels (the driver's x is twice the screen x).
   Scenario& at(int x, int y, int buttons, int reads = DefaultReads);  // one device state
-  Scenario& move(int x, int y, int reads = DefaultReads);   // buttons as they are
+  Scenario& move(int x, int y, int reads = DefaultReads);             // buttons as they are
   Scenario& press(int x, int y, int buttons = Left, int reads = DefaultReads);
-  Scenario& release(int reads = DefaultReads);              // buttons up where the pointer is
-  Scenario& hold(int reads);                                // the last state, longer
-  Scenario& click(int x, int y, int buttons = Left);        // press, then release in place
+  Scenario& release(int reads = DefaultReads);        // buttons up where the pointer is
+  Scenario& hold(int reads);                          // the last state, longer
+  Scenario& click(int x, int y, int buttons = Left);  // press, then release in place
   // Press at from, jump to to and release there, then move back to from: a rubber band ends
   // only when the pointer moves after the release.
   Scenario& drag(Point from, Point to, int buttons = Left);
-  Scenario& type(std::string_view keys);                    // "\r" is Enter, "\x1b" Escape
+  Scenario& type(std::string_view keys);  // "\r" is Enter, "\x1b" Escape
   Scenario& answer(std::string_view text) { return type(std::string(text) + "\r"); }
   Scenario& escape() { return type("\x1b"); }
   Scenario& clock(double secondsSinceMidnight);

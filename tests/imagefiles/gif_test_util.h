@@ -225,7 +225,7 @@ inline std::vector<int> InterlacedRowOrder(int height) {
 
 // A whole image of the given pixels, coded with the encoder above.
 inline GifLayout ImageLayout(int width, int height, const Bytes& pixels, std::vector<Colour> table,
-                         int m) {
+                             int m) {
   GifLayout g;
   g.width = width;
   g.height = height;

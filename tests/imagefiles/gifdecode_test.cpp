@@ -337,8 +337,8 @@ TEST(DecodeGifData, AStreamWithoutAFirstClearCodeStartsAfresh) {
 TEST(ReadGifImage, ExtensionBlocksBeforeTheImageAreSkipped) {
   GifLayout layout = ImageLayout(4, 1, {3, 2, 1, 0}, Ramp(4), 2);
   layout.extensions = {{0x21, 0xFE, 3, 'a', 'b', 'c', 0},
-                     {0x21, 0x01, 0},
-                     {0x21, 0xF9, 4, 0, 0, 0, 0x2C, 2, 0x2C, 0x21, 0}};
+                       {0x21, 0x01, 0},
+                       {0x21, 0xF9, 4, 0, 0, 0, 0x2C, 2, 0x2C, 0x21, 0}};
   const Bytes file = BuildGif(layout);
   GifProgram g;
   ASSERT_EQ(Decode(g, file), 0);
@@ -356,7 +356,8 @@ TEST(ReadGifImage, ALocalColourTableTakesThePlaceOfTheGlobalOne) {
       local.push_back({static_cast<std::uint8_t>(200 - i), static_cast<std::uint8_t>(4 * i), 8});
     }
     const Bytes pixels = Noise(20 * 5, c.local, 4);
-    GifLayout layout = ImageLayout(20, 5, pixels, c.global ? Ramp(c.global) : std::vector<Colour>{}, c.m);
+    GifLayout layout =
+        ImageLayout(20, 5, pixels, c.global ? Ramp(c.global) : std::vector<Colour>{}, c.m);
     layout.localTable = local;
     const Bytes file = BuildGif(layout);
     GifProgram g;

@@ -115,7 +115,8 @@ TEST(LoadGif, ScreenDescriptorFlagsGiveTheTableAndItsSize) {
     GifProgram g;
     GifDecoder& gif = g.p().gif;
     gif.paletteTable.fill(PackColor(1, 2, 3));
-    GifLayout layout = ImageLayout(2, 1, {1, 0}, c.table ? Ramp(c.count) : std::vector<Colour>{}, 2);
+    GifLayout layout =
+        ImageLayout(2, 1, {1, 0}, c.table ? Ramp(c.count) : std::vector<Colour>{}, 2);
     layout.screenFlags = c.flags;
     const Bytes file = BuildGif(layout);
     GifRawStore raw(GifRawCells, 0);

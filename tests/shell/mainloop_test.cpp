@@ -10,18 +10,29 @@ struct Seed {
   const char* name;
   Point at;
 };
-constexpr std::array<Seed, 16> Seeds{{{"L1", {1, 1}},     {"L2", {1, 20}},   {"L3", {1, 39}},
-                                      {"L4", {1, 58}},    {"L5", {1, 77}},   {"L6", {1, 96}},
-                                      {"L7", {1, 114}},   {"L8", {1, 132}},  {"R1", {20, 1}},
-                                      {"R2", {20, 20}},   {"R3", {20, 39}},  {"R4", {20, 58}},
-                                      {"R5", {20, 77}},   {"R6", {20, 96}},  {"R7", {20, 114}},
+constexpr std::array<Seed, 16> Seeds{{{"L1", {1, 1}},
+                                      {"L2", {1, 20}},
+                                      {"L3", {1, 39}},
+                                      {"L4", {1, 58}},
+                                      {"L5", {1, 77}},
+                                      {"L6", {1, 96}},
+                                      {"L7", {1, 114}},
+                                      {"L8", {1, 132}},
+                                      {"R1", {20, 1}},
+                                      {"R2", {20, 20}},
+                                      {"R3", {20, 39}},
+                                      {"R4", {20, 58}},
+                                      {"R5", {20, 77}},
+                                      {"R6", {20, 96}},
+                                      {"R7", {20, 114}},
                                       {"R8", {20, 132}}}};
 
 // The names of the buttons shown highlighted.
 std::string Highlighted(const Scenario& s) {
   std::string names;
   for (const Seed& seed : Seeds) {
-    if (s.pixel(seed.at.x, seed.at.y) == 7) names += std::string(names.empty() ? "" : " ") + seed.name;
+    if (s.pixel(seed.at.x, seed.at.y) == 7)
+      names += std::string(names.empty() ? "" : " ") + seed.name;
   }
   return names;
 }
@@ -40,12 +51,11 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
     const char* button;
   };
   const Case cases[] = {
-      {{1, 1}, "L1"},     {{18, 18}, "L1"},   {{9, 20}, "L2"},    {{9, 37}, "L2"},
-      {{9, 39}, "L3"},    {{9, 58}, "L4"},    {{9, 77}, "L5"},    {{9, 94}, "L5"},
-      {{9, 96}, "L6"},    {{9, 112}, "L6"},   {{9, 114}, "L7"},   {{9, 130}, "L7"},
-      {{9, 132}, "L8"},   {{9, 148}, "L8"},   {{20, 9}, "R1"},    {{38, 9}, "R1"},
-      {{25, 25}, "R2"},   {{25, 45}, "R3"},   {{25, 65}, "R4"},   {{25, 85}, "R5"},
-      {{25, 100}, "R6"},  {{25, 120}, "R7"},  {{38, 148}, "R8"},
+      {{1, 1}, "L1"},    {{18, 18}, "L1"},  {{9, 20}, "L2"},   {{9, 37}, "L2"},  {{9, 39}, "L3"},
+      {{9, 58}, "L4"},   {{9, 77}, "L5"},   {{9, 94}, "L5"},   {{9, 96}, "L6"},  {{9, 112}, "L6"},
+      {{9, 114}, "L7"},  {{9, 130}, "L7"},  {{9, 132}, "L8"},  {{9, 148}, "L8"}, {{20, 9}, "R1"},
+      {{38, 9}, "R1"},   {{25, 25}, "R2"},  {{25, 45}, "R3"},  {{25, 65}, "R4"}, {{25, 85}, "R5"},
+      {{25, 100}, "R6"}, {{25, 120}, "R7"}, {{38, 148}, "R8"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ButtonAt(c.at.x, c.at.y), c.button) << c.at.x << "," << c.at.y;
@@ -53,8 +63,8 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
 }
 
 TEST(Toolbar, GapsAndEdgesHitNothing) {
-  const Point gaps[] = {{19, 9}, {9, 19},  {9, 38},  {9, 57},  {9, 76},  {9, 95},  {9, 113},
-                        {9, 131}, {9, 0},  {9, 149}, {9, 170}, {39, 9},  {30, 131}, {0, 9}};
+  const Point gaps[] = {{19, 9},  {9, 19}, {9, 38},  {9, 57},  {9, 76}, {9, 95},   {9, 113},
+                        {9, 131}, {9, 0},  {9, 149}, {9, 170}, {39, 9}, {30, 131}, {0, 9}};
   for (const Point& g : gaps) EXPECT_EQ(ButtonAt(g.x, g.y), "") << g.x << "," << g.y;
 }
 

@@ -18,7 +18,8 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
     EXPECT_EQ(s.fileSize(f), 64011u) << f;
   }
   // The canvas frame, the current-colour box and a black canvas.
-  for (auto [x, y] : {Point{50, 0}, Point{319, 0}, Point{50, 135}, Point{319, 135}, Point{180, 0}}) {
+  for (auto [x, y] :
+       {Point{50, 0}, Point{319, 0}, Point{50, 135}, Point{319, 135}, Point{180, 0}}) {
     EXPECT_EQ(s.pixel(x, y), 15) << x << "," << y;
   }
   EXPECT_EQ(s.pixel(240, 160), 15);
@@ -44,7 +45,8 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
 
 TEST(StartUp, KeepsUndoFilesOfAnEarlierRun) {
   Scenario s;
-  const auto undo = BsvFile(320, 200, [](int x, int) { return x % 7; }, 64004);
+  const auto undo = BsvFile(
+      320, 200, [](int x, int) { return x % 7; }, 64004);
   s.writeFile("UNDO.BSV", undo);
   s.move(160, 150);
   s.run();
@@ -60,11 +62,13 @@ TEST(StartUp, WithoutAMouseDriverEndsWithTwoMessagesAndTouchesNothing) {
   EXPECT_NE(*status, 0);
   EXPECT_EQ(s.files(), DataFiles);
   EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
-  EXPECT_EQ(s.textModeRow(1).substr(0, 54), "Welcome to MORVIN : The QuickBasic Graphics Generator!");
+  EXPECT_EQ(s.textModeRow(1).substr(0, 54),
+            "Welcome to MORVIN : The QuickBasic Graphics Generator!");
   EXPECT_EQ(s.textModeRow(3).substr(0, 40), "Please refer to MORVIN.DOC for commands.");
   EXPECT_EQ(s.textModeRow(4).substr(0, 23), "Press any key to begin.");
   EXPECT_EQ(s.textModeRow(5).substr(0, 48), "Sorry, a Microsoft Compatible Mouse is required.");
-  EXPECT_EQ(s.textModeRow(6).rfind("Please check and make sure your device driver is loaded", 0), 0u);
+  EXPECT_EQ(s.textModeRow(6).rfind("Please check and make sure your device driver is loaded", 0),
+            0u);
 }
 
 TEST(StartUp, WaitsForTheWelcomeKeyBeforeAnythingElse) {

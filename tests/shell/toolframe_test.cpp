@@ -16,7 +16,7 @@ TEST(ShowPointerPos, ReadoutShowsCanvasCoordinatesAndKeepsLongerLeftovers) {
       {{{51, 1}}, " 0  0 "},
       {{{318, 134}}, " 267  133 "},
       {{{151, 100}, {60, 5}}, " 9  4 99 "},
-      {{{151, 100}, {50, 60}}, ""},   // the frame counts as outside: rows cleared
+      {{{151, 100}, {50, 60}}, ""},  // the frame counts as outside: rows cleared
       {{{151, 100}, {100, 135}}, ""},
   };
   for (const Case& c : cases) {
@@ -53,8 +53,12 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
   }
   {
     Scenario s;  // and back: clip set again, message rows blank
-    s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60).escape().move(
-        300, 150);
+    s.click(LineButton.x, LineButton.y)
+        .move(150, 60)
+        .escape()
+        .move(151, 60)
+        .escape()
+        .move(300, 150);
     s.run();
     EXPECT_EQ(s.state().fullScreen, "N");
     ASSERT_TRUE(s.screen().clip().has_value());
@@ -64,8 +68,12 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
 
 TEST(ToolFrame, InTheFullScreenViewTheToolColumnDoesNotEndTheTool) {
   Scenario s;
-  s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60).click(9, 9).move(
-      100, 100);
+  s.click(LineButton.x, LineButton.y)
+      .move(150, 60)
+      .escape()
+      .move(151, 60)
+      .click(9, 9)
+      .move(100, 100);
   s.run();
   EXPECT_EQ(s.state().fullScreen, "Y");
   EXPECT_EQ(s.pixel(9, 9), 15);  // the click drew a one-pixel line instead

@@ -9,8 +9,12 @@ constexpr Point LineButton{25, 45};
 constexpr Point UndoButton{9, 102};
 constexpr Point EraseButton{9, 65};
 
-int Stripes(int x, int y) { return (x * 3 + y) % 11 + 1; }
-int Dots(int x, int y) { return (x + 2 * y) % 5 == 0 ? 200 : 40; }
+int Stripes(int x, int y) {
+  return (x * 3 + y) % 11 + 1;
+}
+int Dots(int x, int y) {
+  return (x + 2 * y) % 5 == 0 ? 200 : 40;
+}
 
 // The previous run left a picture in the undo files.
 void SeedUndoFiles(Scenario& s) {
@@ -82,7 +86,9 @@ TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
   };
   const Case cases[] = {
       {[](Scenario& s) { std::filesystem::remove(s.dir() / "UNDO.BSV"); }, "File  not found."},
-      {[](Scenario& s) { s.writeFile("UNDO2.BSV", {0xFD, 0, 0, 0, 0, 0x04, 0xFA, 1, 2}); },
+      {[](Scenario& s) {
+         s.writeFile("UNDO2.BSV", {0xFD, 0, 0, 0, 0, 0x04, 0xFA, 1, 2});
+       },
        "Error Number 54 - Command Cancelled."},
   };
   for (const Case& c : cases) {
@@ -148,7 +154,7 @@ TEST(SwitchView, RoundTripKeepsTheCanvasAndWhatWasDrawnOutsideIt) {
   s.run();
   EXPECT_EQ(inFull, backInNormal);
   EXPECT_EQ(s.pixel(60, 10), 15);
-  EXPECT_NE(normalOutside, 15);  // the toolbar's surroundings are back in the normal view
+  EXPECT_NE(normalOutside, 15);     // the toolbar's surroundings are back in the normal view
   EXPECT_EQ(s.pixel(10, 160), 15);  // and the line outside the canvas reappears full screen
   EXPECT_EQ(s.pixel(40, 170), 15);
   EXPECT_EQ(s.state().fullScreen, "Y");
