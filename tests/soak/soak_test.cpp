@@ -257,18 +257,20 @@ class RandomScript {
 };
 
 // Rounds of: Enter for any prompt, the clicks that close the palette editor, the zoom editor and
-// the brush editor, Escape when the full-screen view is up, then Quit answered yes. The first
-// round that reaches the question ends the program.
+// the brush editor, the middle button when the full-screen view is up, then Quit answered yes.
+// The first round that reaches the question ends the program. The middle button rather than
+// Escape: keys typed while nothing reads the keyboard wait in the type-ahead, and an Escape
+// could come up long after.
 void AddEndingSequence(Scenario& s, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     s.release();
     for (int k = 0; k < 4; ++k) s.type("\r").move(150, 60, 2);
     s.click(240, 160).click(60, 10).move(150, 60);
-    const std::size_t escapeStep = s.backend().steps().size() + 1;
-    s.then([&s, escapeStep] {
-      if (s.state().fullScreen == "Y") s.backend().steps()[escapeStep].keys = "\x1b";
+    const std::size_t switchStep = s.backend().steps().size() + 1;
+    s.then([&s, switchStep] {
+      if (s.state().fullScreen == "Y") s.backend().steps()[switchStep].buttons = Scenario::Middle;
     });
-    s.move(150, 61, 4);
+    s.at(150, 61, 0, 1).move(150, 61, 4);
     s.click(9, 9).click(150, 60, Scenario::Left).move(150, 60);
   }
 }
