@@ -1,6 +1,9 @@
 // BSV files as the Load tool takes them: the file into the ImageBuffer, then the block put
-// whole-screen (PSET or XOR) and into the canvas box under its clip.
+// whole-screen (PSET, XOR) and into the canvas box under its clip.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "fuzz/fuzz_dir.h"
 #include "platform/errors.h"
@@ -24,23 +27,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   screen.SetGraphicsMode();
-  const struct {
-    int x, y;
-    PutAction action;
-    bool canvasClip;
-  } puts[] = {{0, 0, PutAction::Pset, false},
-              {0, 0, PutAction::Xor, false},
-              {CanvasRect.x1, CanvasRect.y1, PutAction::Pset, true}};
-  for (const auto& put : puts) {
-    if (put.canvasClip) {
-      screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-    } else {
-      screen.ClearClip();
+  screen.ClearClip();
+  // A block that fits is put whole: read back, it is the block. XOR puts it back in twice.
+  const int w = BlockWidth(image), h = BlockHeight(image);
+  try {
+    screen.PutBlock(0, 0, image, PutAction::Pset);
+    const auto bytes = 4 + static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::vector<std::uint8_t> back(bytes);
+    screen.CaptureBlock(0, 0, w - 1, h - 1, back);
+    // The header may differ: a width in bits that is no multiple of 8 is stored as it was read.
+    if (!std::equal(back.begin() + 4, back.end(), image.begin() + 4)) std::abort();
+
+    const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
+    screen.PutBlock(0, 0, image, PutAction::Xor);
+    screen.PutBlock(0, 0, image, PutAction::Xor);
+    if (!std::equal(before.begin(), before.end(), screen.pixels().begin())) std::abort();
+  } catch (const NumberedError&) {
+  }
+  // Into the canvas box, under its clip, as the Load tool's in-box answer puts it.
+  screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+  try {
+    screen.PutBlock(CanvasRect.x1, CanvasRect.y1, image, PutAction::Pset);
+    if (w > CanvasRect.x2 - CanvasRect.x1 + 1 || h > CanvasRect.y2 - CanvasRect.y1 + 1) {
+      std::abort();  // a block larger than the canvas must be refused
     }
-    try {
-      screen.PutBlock(put.x, put.y, image, put.action);
-    } catch (const NumberedError&) {
-    }
+  } catch (const NumberedError&) {
   }
   return 0;
 }

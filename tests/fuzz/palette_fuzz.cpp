@@ -1,5 +1,6 @@
 // Palette files as the Load tool reads them: the table from the file, then set as the palette.
 #include <cstdint>
+#include <cstdlib>
 
 #include "colour/palettefile.h"
 #include "fuzz/fuzz_dir.h"
@@ -23,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     p.screen().SetPalette(table.cells());
   } catch (const NumberedError&) {
+    return 0;
+  }
+  // Taken: every register holds its entry's levels, or kept its colour for an entry of -1.
+  for (int i = 0; i < 256; ++i) {
+    const PackedColor c = table[i];
+    if (c == -1) continue;
+    const Rgb got = p.screen().palette()[static_cast<std::size_t>(i)];
+    if (got.r != (c & 0x3F) || got.g != (c >> 8 & 0x3F) || got.b != (c >> 16 & 0x3F)) std::abort();
   }
   return 0;
 }
