@@ -9,10 +9,6 @@ constexpr int StripColour = 15;
 constexpr Screen::Rect CurrentColourBox{225, 152, 260, 175};
 constexpr std::array<int, 9> ColumnDividers{60, 79, 98, 117, 136, 155, 174, 193, 212};
 
-void SetCanvasClip(Screen& sc) {
-  sc.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
 }  // namespace
 
 void DrawColorBar(Program& p) {

@@ -96,7 +96,7 @@ void PaletteEditor(Program& p) {
   scr.ClearClip();
   ClearStrip(scr);
   for (const int a : PairLeft) DrawPair(scr, a);
-  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+  SetCanvasClip(scr);
   ColorLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
   p.m.MouseVisible(1);
   for (;;) {
@@ -117,5 +117,5 @@ void PaletteEditor(Program& p) {
   ClearStrip(scr);
   DrawColorBar(p);
   scr.ClearMessages();
-  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+  SetCanvasClip(scr);
 }

@@ -17,16 +17,12 @@ bool AnswerIs(const std::string& answer, std::string_view letter) {
   return DosDir::Upper(answer) == letter;
 }
 
-void SetCanvasClip(Program& p) {
-  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
 // LoadTool's "B". False when it returns straight to the main loop.
 bool BsvLoad(Program& p) {
   DrawState& s = p.s;
   Screen& scr = p.screen();
   SnapshotCanvas(p, Undo2File);
-  SetCanvasClip(p);
+  SetCanvasClip(p.screen());
   s.fileName = p.m.InputLine("Load:BSV? ");
   if (s.fileName.empty()) {
     scr.ClearMessages();
@@ -145,7 +141,7 @@ void SaveTool(Program& p) {
     return;
   }
   // No undo snapshot: saving leaves the picture as it is.
-  SetCanvasClip(p);
+  SetCanvasClip(p.screen());
   p.m.MouseVisible(1);
   for (;;) {
     ReadMouse(p);

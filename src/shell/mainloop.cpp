@@ -44,10 +44,6 @@ bool Hits(const ToolButton& b, int x, int y) {
   return InToolColumn(x) && column && b.yAbove < y && y < b.yBelow;
 }
 
-void SetCanvasClip(Program& p) {
-  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
 void RepaintButtons(Program& p) {
   for (int y : {1, 20, 39, 58, 77, 96, 115, 134}) {
     p.screen().FloodFill(1, y, 0, 15);
@@ -73,7 +69,7 @@ void RunMainLoop(Program& p) {
         p.screen().FloodFill(b.seedX, b.seedY, 7, 15);
         b.operation(p);
       }
-      SetCanvasClip(p);
+      SetCanvasClip(p.screen());
     }
     p.m.MouseVisible(1);
     ColorBarClick(p);
@@ -99,7 +95,7 @@ void ResetToolbar(Program& p) {
   p.m.MouseVisible(0);
   RepaintButtons(p);
   p.m.MouseVisible(1);
-  SetCanvasClip(p);
+  SetCanvasClip(p.screen());
 }
 
 void ConfirmQuit(Program& p) {

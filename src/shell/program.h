@@ -67,6 +67,10 @@ struct GifDecoder {
 // The drawing area of the normal view.
 inline constexpr Screen::Rect CanvasRect{51, 1, 318, 134};
 
+inline void SetCanvasClip(Screen& screen) {
+  screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+}
+
 // Everything one run of the program shares, made by main or by a test.
 struct Program {
   Program(Backend& backend, const std::filesystem::path& directory) : m(backend), dir(directory) {}

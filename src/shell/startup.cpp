@@ -85,7 +85,7 @@ void StartUp(Program& p) {
   DrawColorBar(p);
   p.m.MouseVisible(1);
   p.m.MouseShape(CrossPointer, 14, 7);
-  scr.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
+  SetCanvasClip(scr);
 }
 
 void ExitProgram(Program& p) {

@@ -4,14 +4,6 @@
 #include "shell/shell.h"
 #include "workfiles/workfiles.h"
 
-namespace {
-
-void SetCanvasClip(Program& p) {
-  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
-}  // namespace
-
 void ReadMouse(Program& p) {
   MouseState& m = p.s.mouse;
   p.m.MouseRead(m.rawX, m.y, m.buttons);
@@ -45,7 +37,7 @@ void ShowPointerPos(Program& p) {
   const std::string key = p.m.PollKey();
   if (key == "\x1b" || m.buttons == 4) {
     SwitchView(p);
-    if (!FullScreen(p)) SetCanvasClip(p);
+    if (!FullScreen(p)) SetCanvasClip(p.screen());
   }
 }
 
@@ -57,7 +49,7 @@ void SnapshotCanvas(Program& p, std::string_view fileName) {
 void ToolEntry(Program& p, bool writeBlockTmp) {
   SnapshotCanvas(p, Undo2File);
   if (writeBlockTmp) SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
-  SetCanvasClip(p);
+  SetCanvasClip(p.screen());
   p.m.MouseVisible(1);
 }
 

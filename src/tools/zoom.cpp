@@ -12,10 +12,6 @@ constexpr int CellSize = 5;
 constexpr int GridLeft = 51;
 constexpr int GridTop = 35;
 
-void SetCanvasClip(Program& p) {
-  p.screen().SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
 // Where the picker outline's top-left may lie: the zoom area stays inside the canvas in the
 // normal view, on the screen in the full-screen view.
 bool InPickerBounds(const Program& p) {
@@ -79,7 +75,7 @@ void PutBack(Program& p, int px, int py) {
   PutFromFile(p, ZoomFile, px + 1, py + 1);
   SwitchView(p);
   CaptureToFile(p, CanvasRect, BlockFile);
-  SetCanvasClip(p);
+  SetCanvasClip(p.screen());
 }
 
 // Edits the 30 by 20 area inside the outline at (px, py). Always ends in the normal view, with
@@ -90,7 +86,7 @@ void ZoomEdit(Program& p, int px, int py) {
   CaptureToFile(p, {px + 1, py + 1, px + 30, py + 20}, ZoomFile);
   if (FullScreen(p)) {
     SwitchView(p);
-    SetCanvasClip(p);
+    SetCanvasClip(p.screen());
   }
   // Only now: in the full-screen view the message rows are part of the picture.
   screen.ClearMessages();
