@@ -226,6 +226,22 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   EXPECT_FALSE(HasTemporary(s));
 }
 
+TEST(ReadOnlyDirectory, ClosingTheWindowStillEnds) {
+  Scenario s;
+  std::unique_ptr<ReadOnlyDir> readOnly;
+  bool effective = true;
+  s.move(150, 60).then([&] {
+    readOnly = std::make_unique<ReadOnlyDir>(s.dir());
+    effective = readOnly->effective();
+  });
+  // What the window's host reports when it is closed.
+  s.move(150, 61).then([] { throw WindowClosed{}; });
+  const std::optional<int> status = s.run();
+  if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
+  EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
+}
+
 TEST(ReadOnlyDefaultPalette, IsReadAtStartAndByThePaletteEditorAndLeftAsItIs) {
   Scenario s;
   const std::vector<std::uint8_t> before = s.fileBytes("DEFAULT.PAL");
