@@ -24,10 +24,15 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
-# Every input becomes a file; a memory file system keeps that quick.
+# Every input becomes a file; a memory file system keeps that quick. The targets' directories
+# go into one of our own, removed at the end even when a target crashed and left its own.
+scratch_root=/tmp
 if [[ -d /dev/shm && -w /dev/shm ]]; then
-  export TMPDIR=/dev/shm
+  scratch_root=/dev/shm
 fi
+TMPDIR=$(mktemp -d "$scratch_root/morvin-fuzz-run-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 # Inputs as long as the largest file each reader takes in.
 max_len() {
