@@ -8,6 +8,7 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   DeviceInput in = last_;
   in.keys.clear();
   if (kind == PollKind::LineInput && readsLeft_ >= 0) {
+    skippedReads_ += static_cast<std::uint64_t>(readsLeft_);
     ++current_;
     readsLeft_ = -1;
   }

@@ -40,6 +40,8 @@ class ScriptBackend : public Backend {
   double secondsSinceMidnight() override { return clock_; }
 
   std::uint64_t mouseReads() const { return mouseReads_; }
+  // Reads of steps cut short while the program waited for a typed line.
+  std::uint64_t skippedReads() const { return skippedReads_; }
   std::uint64_t presents() const { return presents_; }
 
  private:
@@ -48,6 +50,7 @@ class ScriptBackend : public Backend {
   int readsLeft_ = -1;  // -1: the current step has not begun
   double clock_ = 12 * 3600.0;
   std::uint64_t mouseReads_ = 0;
+  std::uint64_t skippedReads_ = 0;
   std::uint64_t keyChecksInRow_ = 0;
   std::uint64_t presents_ = 0;
   DeviceInput last_;

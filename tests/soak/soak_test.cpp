@@ -301,16 +301,16 @@ TEST(Soak, RandomInputNeitherCrashesNorHangsAndTheProgramStillQuits) {
   std::uint64_t readsAtEnd = 0;
   s.then([&] {
     randomPartDone = true;
-    readsAtEnd = s.backend().mouseReads();
+    readsAtEnd = s.backend().mouseReads() + s.backend().skippedReads();
   });
   AddEndingSequence(s, 12);
   const std::optional<int> status = s.run();
 
-  // The script was used up: the program went on reading to the end of the random part.
-  // Reads are fewer only where a typed line cut a state short.
+  // The script was used up: the program went on reading the mouse to the end of the random
+  // part, every scripted read taken or cut short by a typed line.
   EXPECT_TRUE(randomPartDone) << "the program stopped after " << s.backend().mouseReads()
                               << " mouse reads";
-  EXPECT_LE(readsAtEnd, randomReads + 1);  // and the welcome key's
+  EXPECT_EQ(readsAtEnd, randomReads + 1);  // and the welcome key's
   RecordProperty("ScriptedReads", std::to_string(randomReads));
   RecordProperty("MouseReads", std::to_string(readsAtEnd));
 
