@@ -4,6 +4,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "platform/errors.h"
+
 std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
                                   std::size_t length) {
   std::vector<std::uint8_t> block;
@@ -41,4 +43,13 @@ FileSizeLimit::~FileSizeLimit() {
 void FileSizeLimit::lift() {
   if (active_) setrlimit(RLIMIT_FSIZE, &old_);
   active_ = false;
+}
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const NumberedError& e) {
+    return e.number();
+  }
+  return 0;
 }

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+// The number of the error f raises, 0 when it raises none.
+int ErrorOf(const std::function<void()>& f);
+
 // A BSV file holding a w x h block whose pixel (x, y) is colour(x, y). With a length, the data is
 // padded with zeros to that length (work files always hold 64004 bytes).
 std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,

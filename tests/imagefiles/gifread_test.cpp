@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "colour/palettefile.h"
+#include "harness/fixtures.h"
 #include "imagefiles/gif_test_util.h"
 #include "workfiles/workfiles.h"
 
 namespace {
 
 using namespace giftest;
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const NumberedError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 Bytes PixelsOf(const GifProgram& g, int width, int height) {
   const Bytes pic = g.picture();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fixtures.h"
 #include "platform/errors.h"
 
 namespace {
@@ -50,38 +51,6 @@ class DosFiles : public ::testing::Test {
   }
 
   fs::path root_;
-};
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const NumberedError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
-// Lowers the largest file this process may write; a write past it fails with EFBIG as on a
-// full disk. Restored when the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/fixtures.h"
 #include "platform/errors.h"
 
 namespace {
@@ -47,15 +48,6 @@ PixelSet Shifted(const std::vector<Pixel>& offsets, int ox, int oy) {
   PixelSet out;
   for (auto [x, y] : offsets) out.insert({ox + x, oy + y});
   return out;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const NumberedError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 // Whether the text cell shows the character as the 15-on-0 glyph.
