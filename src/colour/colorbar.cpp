@@ -1,5 +1,6 @@
 #include <array>
 
+#include "colour/arrows.h"
 #include "colour/paletteeditor.h"
 #include "shell/operations.h"
 
@@ -16,16 +17,7 @@ void DrawColorBar(Program& p) {
   p.m.MouseVisible(0);
 
   // The arrow column: up arrow above the divider, down arrow below it.
-  sc.DrawBox(50, 144, 60, 182, StripColour);
-  sc.DrawLine(50, 163, 60, 163, StripColour);
-  sc.DrawLine(55, 147, 55, 160, StripColour);
-  sc.DrawLine(54, 148, 56, 148, StripColour);
-  sc.DrawLine(53, 149, 57, 149, StripColour);
-  sc.DrawLine(52, 150, 58, 150, StripColour);
-  sc.DrawLine(55, 166, 55, 179, StripColour);
-  sc.DrawLine(52, 176, 58, 176, StripColour);
-  sc.DrawLine(53, 177, 57, 177, StripColour);
-  sc.DrawLine(54, 178, 56, 178, StripColour);
+  DrawArrowPair(sc, 50);
 
   // The swatch frame: two rows of eight.
   sc.DrawBox(60, 144, 212, 182, StripColour);
@@ -84,4 +76,18 @@ void ColorBarClick(Program& p) {
     DrawColorBar(p);
     SetCanvasClip(sc);
   }
+}
+
+void DrawArrowPair(Screen& screen, int left) {
+  const int a = left;
+  screen.DrawBox(a, 144, a + 10, 182, StripColour);
+  screen.DrawLine(a, 163, a + 10, 163, StripColour);
+  screen.DrawLine(a + 5, 147, a + 5, 160, StripColour);
+  screen.DrawLine(a + 4, 148, a + 6, 148, StripColour);
+  screen.DrawLine(a + 3, 149, a + 7, 149, StripColour);
+  screen.DrawLine(a + 2, 150, a + 8, 150, StripColour);
+  screen.DrawLine(a + 5, 166, a + 5, 179, StripColour);
+  screen.DrawLine(a + 2, 176, a + 8, 176, StripColour);
+  screen.DrawLine(a + 3, 177, a + 7, 177, StripColour);
+  screen.DrawLine(a + 4, 178, a + 6, 178, StripColour);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "colour/arrows.h"
 #include "colour/palettefile.h"
 #include "shell/operations.h"
 #include "shell/toolframe.h"
@@ -14,19 +15,6 @@ constexpr std::array<int, 3> PairLeft{50, 100, 150};
 constexpr std::array<int ColorLevels::*, 3> PairLevel{&ColorLevels::red, &ColorLevels::green,
                                                       &ColorLevels::blue};
 constexpr int Divider = 163;
-
-void DrawPair(Screen& scr, int a) {
-  scr.DrawBox(a, 144, a + 10, 182, 15);
-  scr.DrawLine(a, Divider, a + 10, Divider, 15);
-  scr.DrawLine(a + 5, 147, a + 5, 160, 15);
-  scr.DrawLine(a + 4, 148, a + 6, 148, 15);
-  scr.DrawLine(a + 3, 149, a + 7, 149, 15);
-  scr.DrawLine(a + 2, 150, a + 8, 150, 15);
-  scr.DrawLine(a + 5, 166, a + 5, 179, 15);
-  scr.DrawLine(a + 2, 176, a + 8, 176, 15);
-  scr.DrawLine(a + 3, 177, a + 7, 177, 15);
-  scr.DrawLine(a + 4, 178, a + 6, 178, 15);
-}
 
 void ClearStrip(Screen& scr) {
   scr.FillBox(50, 144, 212, 182, 0);
@@ -95,7 +83,7 @@ void PaletteEditor(Program& p) {
   const MouseState& m = s.mouse;
   scr.ClearClip();
   ClearStrip(scr);
-  for (const int a : PairLeft) DrawPair(scr, a);
+  for (const int a : PairLeft) DrawArrowPair(scr, a);
   SetCanvasClip(scr);
   ColorLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
   p.m.MouseVisible(1);
