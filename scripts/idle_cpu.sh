@@ -8,43 +8,17 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build-test}" && pwd)
 WORK=$(mktemp -d)
 XVFB_PID="" MORVIN_PID=""
-cleanup() {
-  [[ -n "$MORVIN_PID" ]] && kill "$MORVIN_PID" 2>/dev/null
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-die() { echo "idle_cpu: $*" >&2; exit 1; }
+# shellcheck source=tests/xvfb/session.sh
+source "$ROOT/tests/xvfb/session.sh"
+trap stop_session EXIT
+fail() { echo "idle_cpu: $*" >&2; exit 1; }
 
-[[ -x "$BUILD/morvin" ]] || die "$BUILD/morvin is missing (build first)"
+[[ -x "$BUILD/morvin" ]] || fail "$BUILD/morvin is missing (build first)"
 cp "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL" "$WORK/"
 
 # Big enough a screen for the window's full 1280x960.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-[[ -s "$WORK/display" ]] || die "Xvfb did not start"
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
-
-(cd "$WORK" && exec env SDL_VIDEODRIVER=x11 MORVIN_PRESENT_STATS=1 timeout 120 "$BUILD/morvin" \
-  >/dev/null 2>"$WORK/stderr.txt") &
-MORVIN_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^MORVIN$' 2>/dev/null | head -n1)
-  [[ -n "$WIN" ]] && break
-  sleep 0.1
-done
-[[ -n "$WIN" ]] || die "no window"
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-PW=$WIDTH PH=$HEIGHT
-if ((WIDTH * 3 > HEIGHT * 4)); then PW=$((HEIGHT * 4 / 3)); else PH=$((WIDTH * 3 / 4)); fi
-OX=$(((WIDTH - PW) / 2)) OY=$(((HEIGHT - PH) / 2))
-move() {
-  xdotool mousemove --window "$WIN" $((OX + (2 * $1 + 1) * PW / 640)) $((OY + (2 * $2 + 1) * PH / 400))
-}
+start_display 1600x1200
+start_program "$WORK" "$BUILD/morvin" MORVIN_PRESENT_STATS=1
 
 # The process running the program: the child of timeout.
 PID=$(pgrep -P "$MORVIN_PID" -x morvin | head -n1)

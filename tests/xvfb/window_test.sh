@@ -14,13 +14,9 @@ WORK=$(mktemp -d)
 XVFB_PID=""
 MORVIN_PID=""
 
-cleanup() {
-  [[ -n "$MORVIN_PID" ]] && kill "$MORVIN_PID" 2>/dev/null
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=tests/xvfb/session.sh
+source "$ROOT/tests/xvfb/session.sh"
+trap stop_session EXIT
 
 fail() {
   echo "window test: FAIL: $*"
@@ -41,39 +37,9 @@ done
 mkdir -p "$WORK/pictures"
 cp "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL" "$WORK/pictures/"
 
-# A display of its own: Xvfb picks a free number and writes it to the fd.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [[ -s "$WORK/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$WORK/display" ]] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_display 1280x1024
+start_program "$WORK/pictures" "$MORVIN"
 
-(cd "$WORK/pictures" && exec env SDL_VIDEODRIVER=x11 timeout 120 "$MORVIN" \
-  >"$WORK/pictures/stdout.txt" 2>"$WORK/pictures/stderr.txt") &
-MORVIN_PID=$!
-
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^MORVIN$' 2>/dev/null | head -n1)
-  [[ -n "$WIN" ]] && break
-  sleep 0.1
-done
-[[ -n "$WIN" ]] || fail "no window named MORVIN appeared"
-
-# The picture's place in the window: 4:3, centred, black bars on the long side.
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-PW=$WIDTH PH=$HEIGHT
-if ((WIDTH * 3 > HEIGHT * 4)); then PW=$((HEIGHT * 4 / 3)); else PH=$((WIDTH * 3 / 4)); fi
-OX=$(((WIDTH - PW) / 2)) OY=$(((HEIGHT - PH) / 2))
-
-# Window coordinates of the centre of screen pixel (x, y).
-wx() { echo $((OX + (2 * $1 + 1) * PW / 640)); }
-wy() { echo $((OY + (2 * $2 + 1) * PH / 400)); }
-move() { xdotool mousemove --window "$WIN" "$(wx "$1" "$2")" "$(wy "$1" "$2")"; }
 press() { xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3; }
 
 shot() { import -window "$WIN" "$WORK/shot.png" 2>/dev/null; }
