@@ -53,13 +53,7 @@ void BsvSave(Program& p) {
   p.m.MouseVisible(0);
   scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
   p.m.MouseVisible(1);
-  if (FullScreen(p)) SwitchView(p);
-  scr.ClearMessages();
-  s.fileName = p.m.InputLine("Save:BSV:Name? ");
-  if (s.fileName.empty()) {
-    scr.ClearMessages();
-    return;
-  }
+  if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
   SaveImageFile(p.dir, WithExtension(s.fileName, ".BSV"), block, static_cast<std::size_t>(length));
   scr.ClearClip();
@@ -107,6 +101,15 @@ bool SelectBox(Program& p) {
 }
 
 }  // namespace
+
+bool AskSaveName(Program& p, std::string_view prompt) {
+  if (FullScreen(p)) SwitchView(p);
+  p.screen().ClearMessages();
+  p.s.fileName = p.m.InputLine(prompt);
+  if (!p.s.fileName.empty()) return true;
+  p.screen().ClearMessages();
+  return false;
+}
 
 std::string WithExtension(std::string_view typed, std::string_view extension) {
   std::string name(typed);

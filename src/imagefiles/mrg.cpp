@@ -55,13 +55,7 @@ void MrgExport(Program& p) {
   const std::string text = ScanBox(p);
   p.dir.WriteAll(MergeFile,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (FullScreen(p)) SwitchView(p);
-  scr.ClearMessages();
-  s.fileName = p.m.InputLine("Save:MRG:Name? ");
-  if (s.fileName.empty()) {
-    scr.ClearMessages();
-    return;
-  }
+  if (!AskSaveName(p, "Save:MRG:Name? ")) return;
   const std::string target = WithExtension(s.fileName, ".MRG");
   // Writing the target empty first refuses a bad name or a protected file before anything
   // moves; removing it clears the way for the rename.
