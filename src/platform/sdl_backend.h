@@ -8,8 +8,10 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/scaler.h"
 
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
 // of that window, and the local time of day.
@@ -29,6 +31,7 @@ class SdlBackend : public Backend {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_PixelFormat* f) const { SDL_FreeFormat(f); }
   };
   template <typename T>
   using SdlPtr = std::unique_ptr<T, SdlDeleter>;
@@ -40,23 +43,44 @@ class SdlBackend : public Backend {
     Subsystem& operator=(const Subsystem&) = delete;
   };
 
-  void FillGraphics(const Frame& frame, std::uint32_t* out, int pitch) const;
-  void FillText(const Screen& screen, std::uint32_t* out, int pitch) const;
-  void Redraw();
-  SDL_Rect PictureRect() const;  // the 4:3 letterboxed area, in renderer output pixels
+  // Puts the frame into picture_ and widens dirty_ by what changed.
+  void Compose(const Frame& frame);
+  void ComposeGraphics(const Frame& frame);
+  void ComposeText(const Screen& screen);
+  void ShowIfDue();
+  int WaitMs() const;  // how long an idle poll may sleep: a frame, or until a held frame is due
+  void Show();         // the dirty part of the picture onto the window
+  void Redraw();       // the whole window again (exposed, resized, full screen)
+  void OutputSize(int& w, int& h) const;
+  SDL_Rect PictureRect() const;  // the 4:3 letterboxed area, in output pixels
   void HandleEvent(const SDL_Event& e, DeviceInput& in);
   void HandleKey(const SDL_KeyboardEvent& key, DeviceInput& in);
   void ToggleFullScreen();
 
   Subsystem sdl_;
   SdlPtr<SDL_Window> window_;
+  // Where the scaled picture goes: the window's own surface when the window system offers one
+  // (no GPU work at all), else a streaming texture of the window's size, copied 1:1.
+  bool useSurface_ = false;
   SdlPtr<SDL_Renderer> renderer_;
-  SdlPtr<SDL_Texture> graphics_;   // 320x200, streamed every frame
-  SdlPtr<SDL_Texture> text_;       // 640x200, the 80x25 cells of 8x8 glyphs
-  SdlPtr<SDL_Texture> upscaled_;   // integer nearest-neighbour copy of the current source
-  SDL_Texture* source_ = nullptr;  // graphics_ or text_, whichever the last frame used
-  int sourceWidth_ = 0, sourceHeight_ = 0;
-  int upscaledWidth_ = 0, upscaledHeight_ = 0;
+  SdlPtr<SDL_Texture> texture_;
+  std::vector<std::uint32_t> output_;  // the texture's pixels
+  int outputWidth_ = 0, outputHeight_ = 0;
+
+  // The picture before scaling, in the output's pixel format: 320x200 in graphics, 640x200
+  // (80x25 cells of 8x8) in text.
+  std::vector<std::uint32_t> picture_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  bool haveFrame_ = false;
+  PictureScaler::Rect dirty_;  // picture pixels not yet on the window
+  bool clearBars_ = true;      // the letterbox bars need painting
+  PictureScaler scaler_;
+  std::uint32_t black_ = 0, white_ = 0, textColour_ = 0;
+  SdlPtr<SDL_PixelFormat> format_;
+
+  // At most one update of the window per display frame.
+  std::chrono::steady_clock::duration frameInterval_{};
+  std::chrono::steady_clock::time_point lastShown_{};
 
   DeviceInput state_;              // position, buttons and window state between polls
   std::deque<SDL_Event> pending_;  // events taken from SDL but not handled yet
@@ -64,7 +88,7 @@ class SdlBackend : public Backend {
   int keyChecksSincePump_ = 0;
   bool fullScreen_ = false;
 
-  // Mean present time for MORVIN_PRESENT_STATS=1.
+  // Mean time of a window update for MORVIN_PRESENT_STATS=1.
   bool stats_ = false;
   std::uint64_t presents_ = 0;
   std::chrono::steady_clock::duration presentTime_{};
