@@ -19,7 +19,7 @@ constexpr int StartWidth = 1280;  // 4:3, so each of the 200 rows is 1.2 columns
 constexpr int StartHeight = 960;
 // The longest an idle poll sleeps: about one display frame, so loops that watch the clock
 // still run and a drag stays as quick as the display.
-constexpr int IdleWaitMs = 16;
+constexpr auto IdleWait = std::chrono::milliseconds(16);
 
 [[noreturn]] void SdlFailure(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -112,7 +112,21 @@ SdlBackend::Subsystem::~Subsystem() {
   SDL_Quit();
 }
 
-SdlBackend::SdlBackend() {
+namespace {
+
+// The display's refresh interval; 60 Hz when it cannot be known.
+std::chrono::steady_clock::duration RefreshInterval(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const bool known =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / (known ? mode.refresh_rate : 60)));
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() : pacer_(IdleWait) {
   int width = StartWidth, height = StartHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -124,6 +138,7 @@ SdlBackend::SdlBackend() {
   window_.reset(SDL_CreateWindow("MORVIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                  height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) SdlFailure("cannot open the window");
+  pacer_ = FramePacer(RefreshInterval(window_.get()));
   SDL_SetWindowMinimumSize(window_.get(), GraphicsWidth, GraphicsHeight);
 
   // The scaled picture goes straight into the window's surface; only where the window system
@@ -143,15 +158,6 @@ SdlBackend::SdlBackend() {
   black_ = SDL_MapRGB(format_.get(), 0, 0, 0) | 0xFF000000u;
   white_ = SDL_MapRGB(format_.get(), 255, 255, 255) | 0xFF000000u;
   textColour_ = SDL_MapRGB(format_.get(), 0xAA, 0xAA, 0xAA) | 0xFF000000u;  // light grey
-
-  SDL_DisplayMode mode{};
-  const int display = SDL_GetWindowDisplayIndex(window_.get());
-  const int hertz =
-      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-          ? mode.refresh_rate
-          : 60;
-  frameInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / hertz));
 
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   SDL_StartTextInput();
@@ -197,46 +203,36 @@ void SdlBackend::Compose(const Frame& frame) {
   const bool graphics = frame.screen->mode() == Screen::Mode::Graphics;
   const int w = graphics ? GraphicsWidth : TextWidth;
   const int h = graphics ? GraphicsHeight : TextHeight;
-  std::vector<std::uint32_t> previous;
-  previous.swap(picture_);
+  previous_.swap(picture_);
   picture_.resize(static_cast<std::size_t>(w) * h);
   if (graphics) {
     ComposeGraphics(frame);
   } else {
     ComposeText(*frame.screen);
   }
-  PictureScaler::Rect changed{};
-  if (!haveFrame_ || w != pictureWidth_ || h != pictureHeight_) {
-    changed = {0, 0, w, h};
-  } else {
-    // The bounding box of the pixels that differ from the last frame.
-    int x0 = w, x1 = -1, y0 = h, y1 = -1;
-    for (int y = 0; y < h; ++y) {
-      const std::uint32_t* a = picture_.data() + static_cast<std::ptrdiff_t>(y) * w;
-      const std::uint32_t* b = previous.data() + static_cast<std::ptrdiff_t>(y) * w;
-      if (std::equal(a, a + w, b)) continue;
-      int first = 0, last = w - 1;
-      while (a[first] == b[first]) ++first;
-      while (a[last] == b[last]) --last;
-      x0 = std::min(x0, first);
-      x1 = std::max(x1, last);
-      y0 = std::min(y0, y);
-      y1 = y;
-    }
-    if (x1 >= 0) changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-  }
+  const bool whole = !haveFrame_ || w != pictureWidth_ || h != pictureHeight_;
   haveFrame_ = true;
   pictureWidth_ = w;
   pictureHeight_ = h;
-  if (changed.w == 0) return;
-  if (dirty_.w == 0) {
-    dirty_ = changed;
-    return;
+  for (int y = 0; y < h; ++y) {
+    Span& band = dirty_[static_cast<std::size_t>(y / BandRows)];
+    if (whole) {
+      band = {0, w - 1};
+      continue;
+    }
+    // The columns of this row that differ from the last frame.
+    const std::uint32_t* a = picture_.data() + static_cast<std::ptrdiff_t>(y) * w;
+    const std::uint32_t* b = previous_.data() + static_cast<std::ptrdiff_t>(y) * w;
+    if (std::equal(a, a + w, b)) continue;
+    int first = 0, last = w - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    if (band.last < 0) {
+      band = {first, last};
+    } else {
+      band = {std::min(band.first, first), std::max(band.last, last)};
+    }
   }
-  const int x0 = std::min(dirty_.x, changed.x), y0 = std::min(dirty_.y, changed.y);
-  const int x1 = std::max(dirty_.x + dirty_.w, changed.x + changed.w);
-  const int y1 = std::max(dirty_.y + dirty_.h, changed.y + changed.h);
-  dirty_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
 void SdlBackend::ComposeGraphics(const Frame& frame) {
@@ -312,15 +308,19 @@ SDL_Rect SdlBackend::PictureRect() const {
   return r;
 }
 
+bool SdlBackend::Holding() const {
+  return haveFrame_ && (clearBars_ || std::any_of(dirty_.begin(), dirty_.end(),
+                                                  [](const Span& b) { return b.last >= 0; }));
+}
+
 void SdlBackend::ShowIfDue() {
-  if (!haveFrame_ || (dirty_.w == 0 && !clearBars_)) return;
-  if (std::chrono::steady_clock::now() - lastShown_ >= frameInterval_) Show();
+  if (Holding() && pacer_.Due(std::chrono::steady_clock::now())) Show();
 }
 
 void SdlBackend::Show() {
   const auto start = std::chrono::steady_clock::now();
   // A failed update is tried again a frame later, with everything still marked to show.
-  lastShown_ = start;
+  pacer_.Shown(start);
   std::uint32_t* pixels = nullptr;
   int pitch = 0, w = 0, h = 0;
   SDL_Surface* surface = nullptr;
@@ -350,24 +350,38 @@ void SdlBackend::Show() {
   place.w = std::min(place.w, w - place.x);
   place.h = std::min(place.h, h - place.y);
   scaler_.Resize(pictureWidth_, pictureHeight_, place.w, place.h);
-  PictureScaler::Rect out = scaler_.Affected(dirty_);
-  SDL_Rect update{place.x + out.x, place.y + out.y, out.w, out.h};
+  // One update per band of rows, each as wide as that band's change: a slanted line or a brush
+  // stroke sends little more than the pixels it changed.
+  std::vector<SDL_Rect> updates;
   if (clearBars_) {
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
       std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, w, black_);
-    out = {0, 0, place.w, place.h};
-    update = {0, 0, w, h};
+    }
+    for (Span& band : dirty_) band = {0, pictureWidth_ - 1};
   }
-  scaler_.Scale(picture_.data(), pictureWidth_, out,
-                pixels + static_cast<std::ptrdiff_t>(place.y) * pitch + place.x, pitch);
+  std::uint32_t* picture = pixels + static_cast<std::ptrdiff_t>(place.y) * pitch + place.x;
+  for (std::size_t i = 0; i < dirty_.size(); ++i) {
+    const Span& band = dirty_[i];
+    const int top = static_cast<int>(i) * BandRows;
+    if (band.last < 0 || top >= pictureHeight_) continue;
+    const PictureScaler::Rect out = scaler_.Affected(
+        {band.first, top, band.last - band.first + 1, std::min(BandRows, pictureHeight_ - top)});
+    scaler_.Scale(picture_.data(), pictureWidth_, out, picture, pitch);
+    updates.push_back({place.x + out.x, place.y + out.y, out.w, out.h});
+  }
+  if (clearBars_) updates.assign(1, SDL_Rect{0, 0, w, h});
   bool shown = false;
   if (useSurface_) {
     SDL_UnlockSurface(surface);
-    shown = SDL_UpdateWindowSurfaceRects(window_.get(), &update, 1) == 0;
+    shown = SDL_UpdateWindowSurfaceRects(window_.get(), updates.data(),
+                                         static_cast<int>(updates.size())) == 0;
   } else {
-    const std::uint32_t* first = pixels + static_cast<std::ptrdiff_t>(update.y) * pitch + update.x;
-    shown = SDL_UpdateTexture(texture_.get(), &update, first,
-                              pitch * static_cast<int>(sizeof(std::uint32_t))) == 0;
+    shown = true;
+    for (const SDL_Rect& r : updates) {
+      const std::uint32_t* first = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+      shown = shown && SDL_UpdateTexture(texture_.get(), &r, first,
+                                         pitch * static_cast<int>(sizeof(std::uint32_t))) == 0;
+    }
     if (shown) {
       SDL_RenderClear(renderer_.get());
       SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
@@ -375,19 +389,12 @@ void SdlBackend::Show() {
     }
   }
   if (!shown) return;
-  dirty_ = {};
+  dirty_.fill({});
   clearBars_ = false;
   if (stats_) {
     presentTime_ += std::chrono::steady_clock::now() - start;
     ++presents_;
   }
-}
-
-int SdlBackend::WaitMs() const {
-  if (!haveFrame_ || (dirty_.w == 0 && !clearBars_)) return IdleWaitMs;
-  const auto left = lastShown_ + frameInterval_ - std::chrono::steady_clock::now();
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return static_cast<int>(std::clamp<long long>(ms, 0, IdleWaitMs));
 }
 
 void SdlBackend::Redraw() {
@@ -408,8 +415,10 @@ DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
   keyChecksSincePump_ = 0;
   ShowIfDue();
   SDL_Event e;
-  if (pending_.empty() && mayWait && SDL_WaitEventTimeout(&e, WaitMs()) != 0) {
-    pending_.push_back(e);
+  if (pending_.empty() && mayWait) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+        pacer_.WaitFor(std::chrono::steady_clock::now(), IdleWait, Holding()));
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) != 0) pending_.push_back(e);
   }
   while (SDL_PollEvent(&e) != 0) pending_.push_back(e);
   ShowIfDue();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pacer.h"
 #include "platform/scaler.h"
 
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
@@ -43,14 +44,14 @@ class SdlBackend : public Backend {
     Subsystem& operator=(const Subsystem&) = delete;
   };
 
-  // Puts the frame into picture_ and widens dirty_ by what changed.
+  // Puts the frame into picture_ and marks in dirty_ what changed.
   void Compose(const Frame& frame);
   void ComposeGraphics(const Frame& frame);
   void ComposeText(const Screen& screen);
+  bool Holding() const;  // a frame, or part of one, waits for the window
   void ShowIfDue();
-  int WaitMs() const;  // how long an idle poll may sleep: a frame, or until a held frame is due
-  void Show();         // the dirty part of the picture onto the window
-  void Redraw();       // the whole window again (exposed, resized, full screen)
+  void Show();    // the dirty part of the picture onto the window
+  void Redraw();  // the whole window again (exposed, resized, full screen)
   void OutputSize(int& w, int& h) const;
   SDL_Rect PictureRect() const;  // the 4:3 letterboxed area, in output pixels
   void HandleEvent(const SDL_Event& e, DeviceInput& in);
@@ -72,15 +73,19 @@ class SdlBackend : public Backend {
   std::vector<std::uint32_t> picture_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool haveFrame_ = false;
-  PictureScaler::Rect dirty_;  // picture pixels not yet on the window
-  bool clearBars_ = true;      // the letterbox bars need painting
+  std::vector<std::uint32_t> previous_;  // the frame before, for what changed
+  // What is not yet on the window: per band of picture rows, the columns first..last.
+  static constexpr int BandRows = 8;
+  struct Span {
+    int first = 0, last = -1;  // none when last < 0
+  };
+  std::array<Span, Screen::Height / BandRows> dirty_{};  // both modes are 200 rows high
+  bool clearBars_ = true;                                // the letterbox bars need painting
   PictureScaler scaler_;
   std::uint32_t black_ = 0, white_ = 0, textColour_ = 0;
   SdlPtr<SDL_PixelFormat> format_;
 
-  // At most one update of the window per display frame.
-  std::chrono::steady_clock::duration frameInterval_{};
-  std::chrono::steady_clock::time_point lastShown_{};
+  FramePacer pacer_;  // at most one update of the window per display frame
 
   DeviceInput state_;              // position, buttons and window state between polls
   std::deque<SDL_Event> pending_;  // events taken from SDL but not handled yet
