@@ -20,7 +20,8 @@ constexpr int Half = 8;  // the square read back: 17x17 window pixels around the
 
 std::vector<unsigned long> Grab(Display* d, Window w, int x, int y) {
   std::vector<unsigned long> pixels;
-  XImage* image = XGetImage(d, w, x - Half, y - Half, 2 * Half + 1, 2 * Half + 1, AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(d, w, x - Half, y - Half, 2 * Half + 1, 2 * Half + 1, AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
   for (int j = 0; j <= 2 * Half; ++j) {
     for (int i = 0; i <= 2 * Half; ++i) pixels.push_back(XGetPixel(image, i, j));

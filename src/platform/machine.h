@@ -39,7 +39,8 @@ class Machine {
   std::string InputLine(std::string_view prompt);
   double ReadClock();
 
-  // Shows the frame now if it differs from the one last shown.
+  // Hands the frame to the host now if it differs from the one last handed over; the host puts
+  // it on the display by its next refresh.
   void Present();
   // Keeps the screen as it is at this moment on show until the next pass: for an image that a
   // loop draws and takes away again before it reads the mouse (the moving block, the zoom
