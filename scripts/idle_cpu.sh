@@ -66,10 +66,7 @@ start() {
   sleep 0.5
   xdotool key --window "$WIN" space
   xdotool windowsize --sync "$WIN" "$1" "$2"
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  PW=$WIDTH PH=$HEIGHT
-  if ((WIDTH * 3 > HEIGHT * 4)); then PW=$((HEIGHT * 4 / 3)); else PH=$((WIDTH * 3 / 4)); fi
-  OX=$(((WIDTH - PW) / 2)) OY=$(((HEIGHT - PH) / 2))
+  find_picture
   sleep 2
 }
 
