@@ -27,3 +27,5 @@ BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
   libbenchmark-dev)
 # shellcheck disable=SC2034
 TEST_PACKAGES=(xvfb xdotool imagemagick libgif-dev giflib-tools gifsicle clang)
+# shellcheck disable=SC2034
+BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)

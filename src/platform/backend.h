@@ -11,9 +11,11 @@
 // leftmost column.
 using PointerMasks = std::array<std::uint16_t, 32>;
 
-// What the host shows: the screen as it is, and the pointer composited over it.
+// What the host shows: the screen's mode, palette and text, its pixels (or a moment's snapshot
+// of them), and the pointer composited over it.
 struct Frame {
   const Screen* screen = nullptr;
+  std::span<const std::uint8_t> pixels;  // Screen::Width x Screen::Height bytes
   bool pointerVisible = false;
   int pointerLeft = 0;  // screen pixel of pointer column 0, row 0
   int pointerTop = 0;
@@ -38,9 +40,11 @@ enum class PollKind { MouseRead, KeyCheck, LineInput };
 
 struct Backend {
   virtual ~Backend() = default;
+  // The host may hold a frame back for the display's next refresh, at most one frame long; the
+  // frame's buffers last only for the call.
   virtual void present(const Frame& frame) = 0;
   // mayWait: nothing changed and nothing is to be presented, so the host may block until the
-  // next event (at most about one display frame).
+  // next event (at most about one display frame, and never past a held-back frame's refresh).
   virtual DeviceInput poll(PollKind kind, bool mayWait) = 0;
   virtual double secondsSinceMidnight() = 0;
 };

@@ -66,6 +66,7 @@ void Machine::MouseShape(const PointerMasks& masks, int hotX, int hotY) {
 }
 
 void Machine::MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons) {
+  AgeTransient();
   Present();
   Pump(PollKind::MouseRead, !FrameChanged());
   Present();  // the pointer follows the device at once
@@ -129,19 +130,28 @@ double Machine::ReadClock() {
 
 void Machine::Present() {
   if (!FrameChanged()) return;
-  Frame frame;
-  frame.screen = &screen;
-  frame.pointerVisible = mouse_.shown();
-  frame.pointerLeft = mouse_.rawX() / 2 - mouse_.hotX() / 2;
-  frame.pointerTop = mouse_.y() - mouse_.hotY();
-  frame.pointer = mouse_.masks();
+  const Frame frame = Compose();
   backend_.present(frame);
-  shownVersion_ = screen.version();
-  shownPointerVisible_ = frame.pointerVisible;
-  shownPointerLeft_ = frame.pointerLeft;
-  shownPointerTop_ = frame.pointerTop;
-  shownMasks_ = frame.pointer;
+  shown_.valid = true;
+  shown_.mode = screen.mode();
+  std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
+  shown_.palette = screen.palette();
+  shown_.textCells = screen.textCells();
+  shown_.pointerVisible = frame.pointerVisible;
+  shown_.pointerLeft = frame.pointerLeft;
+  shown_.pointerTop = frame.pointerTop;
+  shown_.pointer = frame.pointer;
+  matchedVersion_ = screen.version();
+  matchedTransients_ = transients_;
   lastPresent_ = CoarseNow();
+}
+
+void Machine::ShowTransient() {
+  const auto pixels = screen.pixels();
+  std::copy(pixels.begin(), pixels.end(), transient_.begin());
+  transientLive_ = true;
+  transientRead_ = false;
+  ++transients_;
 }
 
 void Machine::Pump(PollKind kind, bool mayWait) {
@@ -151,13 +161,49 @@ void Machine::Pump(PollKind kind, bool mayWait) {
   if (!in.keys.empty()) typeAhead_.insert(typeAhead_.end(), in.keys.begin(), in.keys.end());
 }
 
-bool Machine::FrameChanged() const {
-  if (screen.version() != shownVersion_) return true;
-  if (mouse_.shown() != shownPointerVisible_) return true;
+Frame Machine::Compose() const {
+  Frame frame;
+  frame.screen = &screen;
+  const bool transient = transientLive_ && screen.mode() == Screen::Mode::Graphics;
+  frame.pixels = transient ? std::span<const std::uint8_t>(transient_) : screen.pixels();
+  frame.pointerVisible = mouse_.shown();
+  frame.pointerLeft = mouse_.rawX() / 2 - mouse_.hotX() / 2;
+  frame.pointerTop = mouse_.y() - mouse_.hotY();
+  frame.pointer = mouse_.masks();
+  return frame;
+}
+
+bool Machine::FrameChanged() {
+  if (!shown_.valid || screen.mode() != shown_.mode) return true;
+  const Frame frame = Compose();
+  if (frame.pointerVisible != shown_.pointerVisible) return true;
   // A hidden pointer may move or change shape without anything to show.
-  if (!mouse_.shown()) return false;
-  return mouse_.rawX() / 2 - mouse_.hotX() / 2 != shownPointerLeft_ ||
-         mouse_.y() - mouse_.hotY() != shownPointerTop_ || mouse_.masks() != shownMasks_;
+  if (frame.pointerVisible &&
+      (frame.pointerLeft != shown_.pointerLeft || frame.pointerTop != shown_.pointerTop ||
+       frame.pointer != shown_.pointer)) {
+    return true;
+  }
+  if (screen.version() == matchedVersion_ && transients_ == matchedTransients_) return false;
+  // Loops that draw and restore in one pass change the version without changing the picture.
+  const bool same = std::equal(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin()) &&
+                    screen.palette() == shown_.palette && screen.textCells() == shown_.textCells;
+  if (same) {
+    matchedVersion_ = screen.version();
+    matchedTransients_ = transients_;
+  }
+  return !same;
+}
+
+// A transient stays on show through the mouse read after it; a pass that reads the mouse again
+// without drawing it anew has taken it away.
+void Machine::AgeTransient() {
+  if (!transientLive_) return;
+  if (!transientRead_) {
+    transientRead_ = true;
+    return;
+  }
+  transientLive_ = false;
+  ++transients_;
 }
 
 void Machine::PresentIfDue() {
@@ -168,8 +214,8 @@ void Machine::PresentIfDue() {
   }
   // In graphics a key check comes once per unit of work (a GIF code): the clock is read on
   // every 16th only, which is still many times a frame.
-  if ((++keyChecks_ & 15) != 0 || !FrameChanged()) return;
-  if (CoarseNow() - lastPresent_ >= PresentInterval) Present();
+  if ((++keyChecks_ & 15) != 0 || CoarseNow() - lastPresent_ < PresentInterval) return;
+  Present();
 }
 
 std::string Machine::TakeKey() {

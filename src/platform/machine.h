@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -38,23 +39,47 @@ class Machine {
   std::string InputLine(std::string_view prompt);
   double ReadClock();
 
-  // Shows the frame now if anything changed since it was last shown.
+  // Hands the frame to the host now if it differs from the one last handed over; the host puts
+  // it on the display by its next refresh.
   void Present();
+  // Keeps the screen as it is at this moment on show until the next pass: for an image that a
+  // loop draws and takes away again before it reads the mouse (the moving block, the zoom
+  // picker's outline), which the window would otherwise never show. The screen is untouched.
+  void ShowTransient();
 
  private:
+  // What the window was last given to show.
+  struct ShownFrame {
+    bool valid = false;
+    Screen::Mode mode = Screen::Mode::Text;
+    std::array<std::uint8_t, Screen::Width * Screen::Height> pixels{};
+    std::array<Rgb, 256> palette{};
+    std::array<char, Screen::TextColumns * Screen::TextRows> textCells{};
+    bool pointerVisible = false;
+    int pointerLeft = 0, pointerTop = 0;
+    PointerMasks pointer{};
+  };
+
   void Pump(PollKind kind, bool mayWait);
-  bool FrameChanged() const;
+  Frame Compose() const;
+  bool FrameChanged();
   void PresentIfDue();
+  void AgeTransient();
   std::string TakeKey();
   void EraseLastCell();
 
   Backend& backend_;
   MouseDriver mouse_;
   std::deque<char> typeAhead_;
-  std::uint64_t shownVersion_ = ~std::uint64_t{0};
-  bool shownPointerVisible_ = false;
-  int shownPointerLeft_ = 0, shownPointerTop_ = 0;
-  PointerMasks shownMasks_{};
+  ShownFrame shown_;
+  // The screen's version and the transient's count when the frame last matched the shown one,
+  // so that an unchanged screen costs no compare.
+  std::uint64_t matchedVersion_ = ~std::uint64_t{0};
+  std::uint64_t matchedTransients_ = 0;
+  std::array<std::uint8_t, Screen::Width * Screen::Height> transient_{};
+  bool transientLive_ = false;
+  bool transientRead_ = false;    // a mouse read has come since it was taken
+  std::uint64_t transients_ = 0;  // counts every snapshot taken and dropped
   std::chrono::nanoseconds lastPresent_{};
   unsigned keyChecks_ = 0;
 };

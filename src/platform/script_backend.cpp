@@ -1,7 +1,10 @@
 #include "platform/script_backend.h"
 
-void ScriptBackend::present(const Frame&) {
+#include <algorithm>
+
+void ScriptBackend::present(const Frame& frame) {
   ++presents_;
+  std::copy(frame.pixels.begin(), frame.pixels.end(), shownPixels_.begin());
 }
 
 DeviceInput ScriptBackend::poll(PollKind kind, bool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ class ScriptBackend : public Backend {
   // Reads of steps cut short while the program waited for a typed line.
   std::uint64_t skippedReads() const { return skippedReads_; }
   std::uint64_t presents() const { return presents_; }
+  // The pixels of the last frame presented: what a window would show.
+  const std::array<std::uint8_t, Screen::Width * Screen::Height>& shownPixels() const {
+    return shownPixels_;
+  }
 
  private:
   std::vector<Step> steps_;
@@ -53,5 +58,6 @@ class ScriptBackend : public Backend {
   std::uint64_t skippedReads_ = 0;
   std::uint64_t keyChecksInRow_ = 0;
   std::uint64_t presents_ = 0;
+  std::array<std::uint8_t, Screen::Width * Screen::Height> shownPixels_{};
   DeviceInput last_;
 };

@@ -19,10 +19,7 @@ constexpr int StartWidth = 1280;  // 4:3, so each of the 200 rows is 1.2 columns
 constexpr int StartHeight = 960;
 // The longest an idle poll sleeps: about one display frame, so loops that watch the clock
 // still run and a drag stays as quick as the display.
-constexpr Uint32 IdleWaitMs = 16;
-constexpr std::uint32_t TextColour = 0xFFAAAAAA;  // light grey
-constexpr std::uint32_t Black = 0xFF000000;
-constexpr std::uint32_t White = 0xFFFFFFFF;
+constexpr auto IdleWait = std::chrono::milliseconds(16);
 
 [[noreturn]] void SdlFailure(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -105,6 +102,9 @@ SdlBackend::Subsystem::Subsystem() {
   // Presenting must never wait for the display's refresh: the program presents from its
   // polling loops.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The window's surface is the X server's shared memory itself, not a texture drawn by OpenGL
+  // (which without a GPU costs every core).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) SdlFailure("cannot start SDL");
 }
 
@@ -112,7 +112,21 @@ SdlBackend::Subsystem::~Subsystem() {
   SDL_Quit();
 }
 
-SdlBackend::SdlBackend() {
+namespace {
+
+// The display's refresh interval; 60 Hz when it cannot be known.
+std::chrono::steady_clock::duration RefreshInterval(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const bool known =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / (known ? mode.refresh_rate : 60)));
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() : pacer_(IdleWait) {
   int width = StartWidth, height = StartHeight;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -124,22 +138,26 @@ SdlBackend::SdlBackend() {
   window_.reset(SDL_CreateWindow("MORVIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                  height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) SdlFailure("cannot open the window");
+  pacer_ = FramePacer(RefreshInterval(window_.get()));
   SDL_SetWindowMinimumSize(window_.get(), GraphicsWidth, GraphicsHeight);
 
-  renderer_.reset(
-      SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) SdlFailure("cannot draw in the window");
-
-  auto streaming = [this](int w, int h) {
-    SdlPtr<SDL_Texture> t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STREAMING, w, h));
-    if (!t) SdlFailure("cannot make a texture");
-    SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
-    return t;
-  };
-  graphics_ = streaming(GraphicsWidth, GraphicsHeight);
-  text_ = streaming(TextWidth, TextHeight);
+  // The scaled picture goes straight into the window's surface; only where the window system
+  // offers none (or in an odd pixel format) through a renderer.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface != nullptr && surface->format->BytesPerPixel == 4 &&
+      (surface->format->Rmask | surface->format->Gmask | surface->format->Bmask) == 0x00FFFFFFu) {
+    useSurface_ = true;
+    format_.reset(SDL_AllocFormat(surface->format->format));
+  } else {
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) SdlFailure("cannot draw in the window");
+    format_.reset(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888));
+  }
+  if (!format_) SdlFailure("cannot draw in the window");
+  black_ = SDL_MapRGB(format_.get(), 0, 0, 0) | 0xFF000000u;
+  white_ = SDL_MapRGB(format_.get(), 255, 255, 255) | 0xFF000000u;
+  textColour_ = SDL_MapRGB(format_.get(), 0xAA, 0xAA, 0xAA) | 0xFF000000u;  // light grey
 
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   SDL_StartTextInput();
@@ -151,9 +169,14 @@ SdlBackend::SdlBackend() {
   const char* stats = std::getenv("MORVIN_PRESENT_STATS");
   stats_ = stats != nullptr && std::string(stats) == "1";
 
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  if (useSurface_) {
+    SDL_FillRect(surface, nullptr, black_);
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+  }
 }
 
 SdlBackend::~SdlBackend() {
@@ -161,54 +184,68 @@ SdlBackend::~SdlBackend() {
     const double meanMs =
         std::chrono::duration<double, std::milli>(presentTime_).count() / double(presents_);
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_.get(), &info);
+    if (renderer_) SDL_GetRendererInfo(renderer_.get(), &info);
+    const char* way = useSurface_ ? "window surface" : info.name != nullptr ? info.name : "unknown";
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-    std::fprintf(stderr, "MORVIN present: %llu frames at %dx%d (%s renderer), mean %.3f ms\n",
-                 static_cast<unsigned long long>(presents_), w, h,
-                 info.name != nullptr ? info.name : "unknown", meanMs);
+    OutputSize(w, h);
+    std::fprintf(stderr, "MORVIN present: %llu frames at %dx%d (%s), mean %.3f ms\n",
+                 static_cast<unsigned long long>(presents_), w, h, way, meanMs);
   }
 }
 
 void SdlBackend::present(const Frame& frame) {
   if (frame.screen == nullptr) return;
-  const auto start = std::chrono::steady_clock::now();
+  Compose(frame);
+  ShowIfDue();
+}
+
+void SdlBackend::Compose(const Frame& frame) {
   const bool graphics = frame.screen->mode() == Screen::Mode::Graphics;
-  SDL_Texture* texture = graphics ? graphics_.get() : text_.get();
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  auto* out = static_cast<std::uint32_t*>(pixels);
-  const int pitchPixels = pitch / static_cast<int>(sizeof(std::uint32_t));
+  const int w = graphics ? GraphicsWidth : TextWidth;
+  const int h = graphics ? GraphicsHeight : TextHeight;
+  previous_.swap(picture_);
+  picture_.resize(static_cast<std::size_t>(w) * h);
   if (graphics) {
-    FillGraphics(frame, out, pitchPixels);
+    ComposeGraphics(frame);
   } else {
-    FillText(*frame.screen, out, pitchPixels);
+    ComposeText(*frame.screen);
   }
-  SDL_UnlockTexture(texture);
-  source_ = texture;
-  sourceWidth_ = graphics ? GraphicsWidth : TextWidth;
-  sourceHeight_ = graphics ? GraphicsHeight : TextHeight;
-  Redraw();
-  if (stats_) {
-    presentTime_ += std::chrono::steady_clock::now() - start;
-    ++presents_;
+  const bool whole = !haveFrame_ || w != pictureWidth_ || h != pictureHeight_;
+  haveFrame_ = true;
+  pictureWidth_ = w;
+  pictureHeight_ = h;
+  for (int y = 0; y < h; ++y) {
+    Span& band = dirty_[static_cast<std::size_t>(y / BandRows)];
+    if (whole) {
+      band = {0, w - 1};
+      continue;
+    }
+    // The columns of this row that differ from the last frame.
+    const std::uint32_t* a = picture_.data() + static_cast<std::ptrdiff_t>(y) * w;
+    const std::uint32_t* b = previous_.data() + static_cast<std::ptrdiff_t>(y) * w;
+    if (std::equal(a, a + w, b)) continue;
+    int first = 0, last = w - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    if (band.last < 0) {
+      band = {first, last};
+    } else {
+      band = {std::min(band.first, first), std::max(band.last, last)};
+    }
   }
 }
 
-void SdlBackend::FillGraphics(const Frame& frame, std::uint32_t* out, int pitch) const {
+void SdlBackend::ComposeGraphics(const Frame& frame) {
   std::array<std::uint32_t, 256> colours{};
   const auto& palette = frame.screen->palette();
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] =
-        0xFF000000u | Level(palette[i].r) << 16 | Level(palette[i].g) << 8 | Level(palette[i].b);
+    colours[i] = SDL_MapRGB(format_.get(), static_cast<Uint8>(Level(palette[i].r)),
+                            static_cast<Uint8>(Level(palette[i].g)),
+                            static_cast<Uint8>(Level(palette[i].b))) |
+                 0xFF000000u;
   }
-  const auto screen = frame.screen->pixels();
-  for (int y = 0; y < GraphicsHeight; ++y) {
-    const std::uint8_t* row = screen.data() + y * GraphicsWidth;
-    std::uint32_t* dest = out + y * pitch;
-    for (int x = 0; x < GraphicsWidth; ++x) dest[x] = colours[row[x]];
-  }
+  std::uint32_t* out = picture_.data();
+  for (std::size_t i = 0; i < picture_.size(); ++i) out[i] = colours[frame.pixels[i]];
   if (!frame.pointerVisible) return;
   // The pointer goes over the picture here only, never into the screen bytes: a cleared pixel
   // shows black, a set cursor bit inverts, so it stays visible on any palette.
@@ -220,9 +257,9 @@ void SdlBackend::FillGraphics(const Frame& frame, std::uint32_t* out, int pitch)
       if (x < 0 || x >= GraphicsWidth) continue;
       const bool screenBit = (frame.pointer[static_cast<std::size_t>(r)] >> (15 - c) & 1) != 0;
       const bool cursorBit = (frame.pointer[static_cast<std::size_t>(16 + r)] >> (15 - c) & 1) != 0;
-      std::uint32_t& pixel = out[y * pitch + x];
+      std::uint32_t& pixel = out[y * GraphicsWidth + x];
       if (!screenBit) {
-        pixel = cursorBit ? White : Black;
+        pixel = cursorBit ? white_ : black_;
       } else if (cursorBit) {
         pixel ^= 0x00FFFFFFu;
       }
@@ -230,24 +267,34 @@ void SdlBackend::FillGraphics(const Frame& frame, std::uint32_t* out, int pitch)
   }
 }
 
-void SdlBackend::FillText(const Screen& screen, std::uint32_t* out, int pitch) const {
+void SdlBackend::ComposeText(const Screen& screen) {
   const auto& cells = screen.textCells();
+  std::uint32_t* out = picture_.data();
   for (int row = 0; row < Screen::TextRows; ++row) {
     for (int column = 0; column < Screen::TextColumns; ++column) {
       const auto& glyph =
           Glyph(cells[static_cast<std::size_t>(row * Screen::TextColumns + column)]);
       for (int gy = 0; gy < 8; ++gy) {
-        std::uint32_t* dest = out + (row * 8 + gy) * pitch + column * 8;
+        std::uint32_t* dest = out + (row * 8 + gy) * TextWidth + column * 8;
         const std::uint8_t bits = glyph[static_cast<std::size_t>(gy)];
-        for (int gx = 0; gx < 8; ++gx) dest[gx] = (bits >> (7 - gx) & 1) ? TextColour : Black;
+        for (int gx = 0; gx < 8; ++gx) dest[gx] = (bits >> (7 - gx) & 1) ? textColour_ : black_;
       }
     }
   }
 }
 
+void SdlBackend::OutputSize(int& w, int& h) const {
+  w = h = 0;
+  if (useSurface_) {
+    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
+  } else {
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+  }
+}
+
 SDL_Rect SdlBackend::PictureRect() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+  OutputSize(w, h);
   SDL_Rect r{0, 0, w, h};
   if (w * 3 > h * 4) {
     r.w = h * 4 / 3;
@@ -261,39 +308,99 @@ SDL_Rect SdlBackend::PictureRect() const {
   return r;
 }
 
-void SdlBackend::Redraw() {
-  if (source_ == nullptr) return;
-  SDL_Renderer* renderer = renderer_.get();
-  const SDL_Rect dest = PictureRect();
-  SDL_Texture* shown = source_;
-  if (SDL_RenderTargetSupported(renderer)) {
-    // Sharp pixels at any size: blow the picture up by whole factors without smoothing to at
-    // least the window's size, then let the renderer smooth only the last, small step.
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    const int maxW = info.max_texture_width > 0 ? info.max_texture_width : 4096;
-    const int maxH = info.max_texture_height > 0 ? info.max_texture_height : 4096;
-    const int sx = std::clamp((dest.w + sourceWidth_ - 1) / sourceWidth_, 1, maxW / sourceWidth_);
-    const int sy =
-        std::clamp((dest.h + sourceHeight_ - 1) / sourceHeight_, 1, maxH / sourceHeight_);
-    const int w = sourceWidth_ * sx, h = sourceHeight_ * sy;
-    if (!upscaled_ || w != upscaledWidth_ || h != upscaledHeight_) {
-      upscaled_.reset(
-          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-      upscaledWidth_ = w;
-      upscaledHeight_ = h;
-      if (upscaled_) SDL_SetTextureScaleMode(upscaled_.get(), SDL_ScaleModeLinear);
+bool SdlBackend::Holding() const {
+  return haveFrame_ && (clearBars_ || std::any_of(dirty_.begin(), dirty_.end(),
+                                                  [](const Span& b) { return b.last >= 0; }));
+}
+
+void SdlBackend::ShowIfDue() {
+  if (Holding() && pacer_.Due(std::chrono::steady_clock::now())) Show();
+}
+
+void SdlBackend::Show() {
+  const auto start = std::chrono::steady_clock::now();
+  // A failed update is tried again a frame later, with everything still marked to show.
+  pacer_.Shown(start);
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0, w = 0, h = 0;
+  SDL_Surface* surface = nullptr;
+  if (useSurface_) {
+    surface = SDL_GetWindowSurface(window_.get());  // a new one after a resize
+    if (surface == nullptr || SDL_LockSurface(surface) != 0) return;
+    pixels = static_cast<std::uint32_t*>(surface->pixels);
+    pitch = surface->pitch / static_cast<int>(sizeof(std::uint32_t));
+    w = surface->w;
+    h = surface->h;
+  } else {
+    OutputSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    if (w != outputWidth_ || h != outputHeight_ || !texture_) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, w, h));
+      if (!texture_) return;
+      output_.assign(static_cast<std::size_t>(w) * h, black_);
+      outputWidth_ = w;
+      outputHeight_ = h;
+      clearBars_ = true;
     }
-    if (upscaled_ && SDL_SetRenderTarget(renderer, upscaled_.get()) == 0) {
-      SDL_RenderCopy(renderer, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      shown = upscaled_.get();
+    pixels = output_.data();
+    pitch = w;
+  }
+  SDL_Rect place = PictureRect();
+  place.w = std::min(place.w, w - place.x);
+  place.h = std::min(place.h, h - place.y);
+  scaler_.Resize(pictureWidth_, pictureHeight_, place.w, place.h);
+  // One update per band of rows, each as wide as that band's change: a slanted line or a brush
+  // stroke sends little more than the pixels it changed.
+  std::vector<SDL_Rect> updates;
+  if (clearBars_) {
+    for (int y = 0; y < h; ++y) {
+      std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, w, black_);
+    }
+    for (Span& band : dirty_) band = {0, pictureWidth_ - 1};
+  }
+  std::uint32_t* picture = pixels + static_cast<std::ptrdiff_t>(place.y) * pitch + place.x;
+  for (std::size_t i = 0; i < dirty_.size(); ++i) {
+    const Span& band = dirty_[i];
+    const int top = static_cast<int>(i) * BandRows;
+    if (band.last < 0 || top >= pictureHeight_) continue;
+    const PictureScaler::Rect out = scaler_.Affected(
+        {band.first, top, band.last - band.first + 1, std::min(BandRows, pictureHeight_ - top)});
+    scaler_.Scale(picture_.data(), pictureWidth_, out, picture, pitch);
+    updates.push_back({place.x + out.x, place.y + out.y, out.w, out.h});
+  }
+  if (clearBars_) updates.assign(1, SDL_Rect{0, 0, w, h});
+  bool shown = false;
+  if (useSurface_) {
+    SDL_UnlockSurface(surface);
+    shown = SDL_UpdateWindowSurfaceRects(window_.get(), updates.data(),
+                                         static_cast<int>(updates.size())) == 0;
+  } else {
+    shown = true;
+    for (const SDL_Rect& r : updates) {
+      const std::uint32_t* first = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+      shown = shown && SDL_UpdateTexture(texture_.get(), &r, first,
+                                         pitch * static_cast<int>(sizeof(std::uint32_t))) == 0;
+    }
+    if (shown) {
+      SDL_RenderClear(renderer_.get());
+      SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+      SDL_RenderPresent(renderer_.get());
     }
   }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, shown, nullptr, &dest);
-  SDL_RenderPresent(renderer);
+  if (!shown) return;
+  dirty_.fill({});
+  clearBars_ = false;
+  if (stats_) {
+    presentTime_ += std::chrono::steady_clock::now() - start;
+    ++presents_;
+  }
+}
+
+void SdlBackend::Redraw() {
+  if (!haveFrame_) return;
+  clearBars_ = true;
+  Show();
 }
 
 DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
@@ -306,11 +413,15 @@ DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
     return in;
   }
   keyChecksSincePump_ = 0;
+  ShowIfDue();
   SDL_Event e;
-  if (pending_.empty() && mayWait && SDL_WaitEventTimeout(&e, IdleWaitMs) != 0) {
-    pending_.push_back(e);
+  if (pending_.empty() && mayWait) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+        pacer_.WaitFor(std::chrono::steady_clock::now(), IdleWait, Holding()));
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) != 0) pending_.push_back(e);
   }
   while (SDL_PollEvent(&e) != 0) pending_.push_back(e);
+  ShowIfDue();
 
   state_.keys.clear();
   int pressedNow = 0;
@@ -333,7 +444,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e, DeviceInput& in) {
   auto position = [&](int windowX, int windowY) {
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window_.get(), &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
+    OutputSize(outW, outH);
     const SDL_Rect r = PictureRect();
     const double px = double(windowX) * outW / std::max(winW, 1) - r.x;
     const double py = double(windowY) * outH / std::max(winH, 1) - r.y;

@@ -88,7 +88,7 @@ void BlockCycle(Program& p) {
   std::string capturedView = s.fullScreen;
 
   // The block is on the screen only between its put and the background restore: it follows
-  // the pointer as a flickering image and leaves no trace.
+  // the pointer and leaves no trace. The window is shown that moment.
   do {
     ReadMouse(p);
     ShowPointerPos(p);
@@ -97,7 +97,10 @@ void BlockCycle(Program& p) {
       SaveBlockFile(p);
       capturedView = s.fullScreen;
     }
-    if (BlockFits(p, m.x, m.y)) screen.PutBlock(m.x, m.y, clipBlock, PutAction::Pset);
+    if (BlockFits(p, m.x, m.y)) {
+      screen.PutBlock(m.x, m.y, clipBlock, PutAction::Pset);
+      p.m.ShowTransient();
+    }
     RestoreBackground(p);
   } while (m.buttons == 0);
 

@@ -132,8 +132,10 @@ void PickerPass(Program& p, Picker& picker) {
   if (!inside) return;
   const int px = s.mouse.x;
   const int py = s.mouse.y;
-  // The outline is on the screen only until the restore: it flickers and leaves no trace.
+  // The outline is on the screen only until the restore and leaves no trace; the window is
+  // shown that moment.
   p.screen().DrawBox(px, py, px + 31, py + 21, 15);
+  p.m.ShowTransient();
   RestoreBackground(p);
   if (s.mouse.buttons == 1) {
     ZoomEdit(p, px, py);

@@ -285,3 +285,47 @@ TEST(BlockTool, TheToolColumnEndsTheToolAndTheColourBarDoesNotReact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel of the last frame presented: what the window shows.
+int Shown(Scenario& s, int x, int y) {
+  return s.backend().shownPixels()[static_cast<std::size_t>(y * Screen::Width + x)];
+}
+
+}  // namespace
+
+TEST(BlockTool, TheWindowShowsTheMovingBlockAtThePointerWhileTheScreenKeepsTheBackground) {
+  struct Case {
+    const char* what;
+    std::function<void(Scenario&)> after;  // after the block has been moved to (100, 30)
+    bool blockShown;
+  };
+  const std::vector<Case> cases = {
+      {"resting at the pointer", [](Scenario& s) { s.hold(20); }, true},
+      {"followed to the pointer's new place",
+       [](Scenario& s) { s.move(100, 30, 1).move(140, 60, 20); }, false},
+      {"dropped with the right button",
+       [](Scenario& s) { s.press(100, 30, Scenario::Right).release(20); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    FillCanvas(s);
+    s.click(BlockButton.x, BlockButton.y);
+    s.press(200, 60).move(229, 79).release().move(100, 30);
+    c.after(s);
+    s.run();
+    // The screen holds the background alone: the block is put and taken away in each pass.
+    EXPECT_EQ(CanvasMismatches(s, Pattern), 0);
+    int blockPixels = 0, backgroundPixels = 0;
+    for (int y = 30; y <= 49; ++y) {
+      for (int x = 100; x <= 129; ++x) {
+        blockPixels += Shown(s, x, y) == Pattern(x + 100, y + 30);
+        backgroundPixels += Shown(s, x, y) == Pattern(x, y);
+      }
+    }
+    EXPECT_EQ(blockPixels, c.blockShown ? 600 : 0);
+    EXPECT_EQ(backgroundPixels, c.blockShown ? 0 : 600);
+  }
+}

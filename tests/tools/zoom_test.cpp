@@ -296,3 +296,21 @@ TEST(ZoomEditor, TheColourBarChoosesTheColourWhileEditing) {
 }
 
 }  // namespace
+
+TEST(ZoomEditor, TheWindowShowsThePickerOutlineWhileTheScreenKeepsTheCanvas) {
+  Scenario s;
+  FillCanvas(s);
+  s.click(ZoomButton.x, ZoomButton.y).move(120, 50, 20);
+  s.run();
+  EXPECT_EQ(CanvasMismatches(s, Pattern), 0);
+  const auto& shown = s.backend().shownPixels();
+  auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * Screen::Width + x)]; };
+  int outline = 0, inside = 0;
+  for (int x = 120; x <= 151; ++x) outline += (at(x, 50) == 15) + (at(x, 71) == 15);
+  for (int y = 51; y <= 70; ++y) outline += (at(120, y) == 15) + (at(151, y) == 15);
+  for (int y = 51; y <= 70; ++y) {
+    for (int x = 121; x <= 150; ++x) inside += at(x, y) == Pattern(x, y);
+  }
+  EXPECT_EQ(outline, 2 * 32 + 2 * 20);
+  EXPECT_EQ(inside, 30 * 20);  // the area to pick, as it is
+}

@@ -38,8 +38,13 @@ start_program() {
     sleep 0.1
   done
   [[ -n "$WIN" ]] || fail "no window named MORVIN appeared"
+  find_picture
+}
+
+# find_picture: the window's size in WIDTH and HEIGHT, and the picture's place in it (4:3,
+# centred, black bars on the long side) in PW, PH, OX, OY; again after a resize.
+find_picture() {
   eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  # The picture's place in the window: 4:3, centred, black bars on the long side.
   PW=$WIDTH PH=$HEIGHT
   if ((WIDTH * 3 > HEIGHT * 4)); then PW=$((HEIGHT * 4 / 3)); else PH=$((WIDTH * 3 / 4)); fi
   OX=$(((WIDTH - PW) / 2)) OY=$(((HEIGHT - PH) / 2))

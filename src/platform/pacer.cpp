@@ -1,0 +1,9 @@
+#include "platform/pacer.h"
+
+#include <algorithm>
+
+FramePacer::Clock::duration FramePacer::WaitFor(Clock::time_point now, Clock::duration longest,
+                                                bool holding) const {
+  if (!holding) return longest;
+  return std::clamp<Clock::duration>(last_ + interval_ - now, Clock::duration::zero(), longest);
+}
