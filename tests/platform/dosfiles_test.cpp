@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t Whole = static_cast<std::size_t>(-1);
 
 class DosFiles : public ::testing::Test {
  protected:
@@ -59,7 +60,7 @@ TEST_F(DosFiles, ExistingFilesAreFoundWhateverTheCase) {
   EXPECT_EQ(dir.Resolve("PIC.BSV"), root_ / "Pic.Bsv");
   EXPECT_TRUE(dir.Exists("pic.bsv"));
   EXPECT_EQ(dir.Length("pIC.bsV"), 3u);
-  EXPECT_EQ(dir.ReadAll("PiC.bSv"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.ReadPrefix("PiC.bSv", Whole), (Bytes{1, 2, 3}));
   EXPECT_EQ(dir.ReadPrefix("pic.bsv", 2), (Bytes{1, 2}));
 
   // Writing through another case replaces the file under its own name.
@@ -76,7 +77,7 @@ TEST_F(DosFiles, NewFilesGetTheUpperCasedName) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"NEW.BSV", "PIC", "TOUCHED.TMP"}));
   EXPECT_EQ(Get("NEW.BSV"), (Bytes{7, 8}));
   EXPECT_EQ(dir.Length("touched.tmp"), 0u);
-  EXPECT_EQ(dir.ReadAll("PIC."), Bytes{5});
+  EXPECT_EQ(dir.ReadPrefix("PIC.", Whole), Bytes{5});
   EXPECT_TRUE(dir.Exists("Pic"));
   // Names longer than 8.3 are the host's to allow.
   dir.WriteAll("LongPictureName.jpeg", Bytes{1});
@@ -99,7 +100,7 @@ TEST_F(DosFiles, BadNamesAreRefusedBeforeAnythingIsTouched) {
     EXPECT_EQ(ErrorOf([&] { dir.WriteAll(name, Bytes{1}); }), err::BadFileName);
     EXPECT_EQ(ErrorOf([&] { dir.Touch(name); }), err::BadFileName);
     EXPECT_EQ(ErrorOf([&] { dir.Remove(name); }), err::BadFileName);
-    EXPECT_EQ(ErrorOf([&] { dir.ReadAll(name); }), err::BadFileName);
+    EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix(name, Whole); }), err::BadFileName);
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"SUB", "X"}));
   EXPECT_TRUE(fs::is_empty(root_ / "SUB"));
@@ -113,15 +114,15 @@ TEST_F(DosFiles, BadNamesAreRefusedBeforeAnythingIsTouched) {
 TEST_F(DosFiles, MissingFiles) {
   DosDir dir(root_);
   EXPECT_FALSE(dir.Exists("NONE.BSV"));
-  EXPECT_EQ(ErrorOf([&] { dir.ReadAll("NONE.BSV"); }), err::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix("NONE.BSV", Whole); }), err::FileNotFound);
   EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix("NONE.BSV", 10); }), err::FileNotFound);
   EXPECT_EQ(ErrorOf([&] { dir.Length("NONE.BSV"); }), err::FileNotFound);
-  EXPECT_EQ(ErrorOf([&] { dir.Rename("NONE.BSV", "OTHER.BSV"); }), err::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { dir.MoveOver("NONE.BSV", "OTHER.BSV"); }), err::FileNotFound);
   EXPECT_EQ(ErrorOf([&] { dir.Remove("NONE.BSV"); }), 0);
   // A directory under the name is no file.
   fs::create_directory(root_ / "DIR.BSV");
   EXPECT_FALSE(dir.Exists("dir.bsv"));
-  EXPECT_EQ(ErrorOf([&] { dir.ReadAll("dir.bsv"); }), err::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix("dir.bsv", Whole); }), err::FileNotFound);
   EXPECT_EQ(ErrorOf([&] { dir.WriteAll("dir.bsv", Bytes{1}); }), err::BadFileName);
   EXPECT_EQ(ErrorOf([&] { dir.Remove("dir.bsv"); }), err::BadFileName);
   EXPECT_TRUE(fs::is_directory(root_ / "DIR.BSV"));
@@ -132,7 +133,7 @@ TEST_F(DosFiles, RemoveAndRenameFindFilesWhateverTheCase) {
   Put("merge.tmp", {4, 5});
   Put("Old.Mrg", {6});
   DosDir dir(root_);
-  dir.Rename("MERGE.TMP", "pic.mrg");
+  dir.MoveOver("MERGE.TMP", "pic.mrg");
   dir.Remove("OLD.MRG");
   EXPECT_EQ(Names(), std::vector<std::string>{"PIC.MRG"});
   EXPECT_EQ(Get("PIC.MRG"), (Bytes{4, 5}));
