@@ -58,6 +58,8 @@ void ReportKeepingPicture(Program& p, int number) {
   Screen& scr = p.screen();
   std::vector<std::uint8_t> rows(4 + Screen::Width * (Screen::Height - MessageTop));
   const std::optional<Screen::Rect> clip = scr.clip();
+  // The operation goes on with the reading it had: the answer is no input of its own.
+  const MouseState reading = p.s.mouse;
   p.m.MouseVisible(0);
   scr.ClearClip();
   scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
@@ -69,6 +71,7 @@ void ReportKeepingPicture(Program& p, int number) {
   scr.PutBlock(0, MessageTop, rows, PutAction::Pset);
   if (clip) scr.SetClip(clip->x1, clip->y1, clip->x2, clip->y2);
   p.m.MouseVisible(1);
+  p.s.mouse = reading;
 }
 
 void WaitForKeyOrLeft(Program& p, std::string_view message) {
