@@ -238,15 +238,21 @@ std::vector<std::uint8_t> DosDir::ReadPrefix(std::string_view name, std::size_t 
 
 DosDir::Target DosDir::WriteTarget(std::string_view name) const {
   const fs::path entry = Resolve(name);
-  if (!EntryExists(entry)) return {entry, false, 0};
+  struct stat own {};
+  if (::lstat(entry.c_str(), &own) != 0) return {entry, false, 0};
+  // Only a link needs following; a plain file is its own place.
+  std::optional<struct stat> st = own;
+  std::optional<fs::path> real = entry;
+  if (S_ISLNK(own.st_mode)) {
+    st = StatBeneath(dir_, entry);
+    real = RealPathBeneath(dir_, entry);
+  }
   // A read-only file (no write permission bit, even for a user who could override it), a
   // directory, a dangling link or one leading outside is refused and left alone.
-  std::optional<struct stat> st = StatBeneath(dir_, entry);
-  if (!st || !S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if (!st || !real || !S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      ::access(real->c_str(), W_OK) != 0) {
     RaiseError(err::BadFileName);
   }
-  std::optional<fs::path> real = RealPathBeneath(dir_, entry);
-  if (!real || ::access(real->c_str(), W_OK) != 0) RaiseError(err::BadFileName);
   return {*real, true, static_cast<mode_t>(st->st_mode & 0777)};
 }
 
@@ -342,6 +348,21 @@ void DosDir::Replace(const Target& target, std::span<const std::uint8_t> head, b
     Observe(Step::Sync);
   }
   if (!fd->Close()) RaiseError(err::DiskFull);
+  if (!flushed && target.exists) {
+    // An unflushed file first moves the old one aside rather than being renamed over it: the
+    // file system then need not start writing the new data at once (replacing by rename
+    // costs a view switch three times as much). The name is without a file for a moment,
+    // which only a work file may afford.
+    const fs::path aside = folder / TempName();
+    if (::rename(target.path.c_str(), aside.c_str()) != 0) RaiseError(err::BadFileName);
+    if (::rename(temp->path().c_str(), target.path.c_str()) != 0) {
+      ::rename(aside.c_str(), target.path.c_str());
+      RaiseError(err::BadFileName);
+    }
+    temp->Keep();
+    ::unlink(aside.c_str());
+    return;
+  }
   if (::rename(temp->path().c_str(), target.path.c_str()) != 0) RaiseError(err::BadFileName);
   temp->Keep();
   Observe(Step::Rename);
