@@ -72,7 +72,7 @@ void PutFromFile(Program& p, const char* file, int x, int y) {
     p.image = kept->second;
     p.screen().PutBlock(x, y, p.image, PutAction::Pset);
     try {
-      SaveImageFile(p.dir, file, p.image, ImageBufferBytes, DosDir::Durability::Unflushed);
+      SaveWorkFile(p, file);
     } catch (const NumberedError&) {
       // The copy serves again next time; the file is written at the next chance.
     }
