@@ -111,7 +111,7 @@ PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index) {
 }
 
 void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table) {
-  RefuseOwnFile(name);
+  RefuseOwnFile(p, name);
   // Only the entries change: a longer file keeps its length and every other byte. The whole
   // file is replaced at once, so a failed write leaves the old one as it was, and a read-only
   // one is refused.

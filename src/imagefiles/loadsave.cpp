@@ -56,7 +56,7 @@ void BsvSave(Program& p) {
   if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
   const std::string name = WithExtension(s.fileName, ".BSV");
-  RefuseOwnFile(name);
+  RefuseOwnFile(p, name);
   SaveImageFile(p.dir, name, block, static_cast<std::size_t>(length));
   scr.ClearClip();
   p.m.MouseVisible(0);

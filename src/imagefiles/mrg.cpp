@@ -57,7 +57,7 @@ void MrgExport(Program& p) {
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;
   const std::string target = WithExtension(s.fileName, ".MRG");
-  RefuseOwnFile(target);
+  RefuseOwnFile(p, target);
   // In one step: an earlier file of that name is there until the new one takes its place.
   p.dir.MoveOver(MergeFile, target);
   scr.ClearClip();

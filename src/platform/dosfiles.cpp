@@ -171,6 +171,13 @@ bool DosDir::SameName(std::string_view a, std::string_view b) {
   return SameNoCase(WithoutTrailingPoints(a), WithoutTrailingPoints(b));
 }
 
+bool DosDir::SameFile(std::string_view a, std::string_view b) const {
+  if (SameName(a, b)) return true;
+  const std::optional<struct stat> first = StatBeneath(dir_, Resolve(a));
+  const std::optional<struct stat> second = StatBeneath(dir_, Resolve(b));
+  return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+}
+
 std::string DosDir::Upper(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), UpperChar);

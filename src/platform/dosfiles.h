@@ -58,6 +58,8 @@ class DosDir {
   // Name checks and case handling.
   static bool IsLegalName(std::string_view name);
   static bool SameName(std::string_view a, std::string_view b);
+  // Whether the two names reach one file: the same name, or a link or a second name of it.
+  bool SameFile(std::string_view a, std::string_view b) const;
   static std::string Upper(std::string_view text);
 
   // The steps a save takes on the disk, for tests that stop the program between any two.

@@ -45,9 +45,9 @@ void LeaveFullScreen(Program& p) {
 
 }  // namespace
 
-void RefuseOwnFile(std::string_view name) {
+void RefuseOwnFile(const Program& p, std::string_view name) {
   if (std::any_of(OwnFiles.begin(), OwnFiles.end(),
-                  [&](const char* own) { return DosDir::SameName(name, own); })) {
+                  [&](const char* own) { return p.dir.SameFile(name, own); })) {
     RaiseError(err::BadFileName);
   }
 }

@@ -14,7 +14,8 @@ inline constexpr const char* MergeFile = "MERGE.TMP";
 
 // The program's own files, the work files, TOOLS.ICO and DEFAULT.PAL: no save may take their
 // names, which is refused as an illegal name (64).
-void RefuseOwnFile(std::string_view name);
+// A link to one of them, or another name of it, is refused too.
+void RefuseOwnFile(const Program& p, std::string_view name);
 
 // Start-up: the undo files when missing, FULL.TMP and NFULL.TMP from the black screen.
 void SetUpWorkFiles(Program& p);

@@ -315,6 +315,31 @@ TEST(OwnFiles, NoSavePromptTakesTheNameOfAWorkFileTheToolbarOrTheDefaultPalette)
   }
 }
 
+TEST(OwnFiles, ALinkToOneOfThemOrASecondNameIsRefusedToo) {
+  for (const std::string kind : {"B", "M", "P"}) {
+    SCOPED_TRACE(kind);
+    Scenario s;
+    fs::create_symlink("TOOLS.ICO", s.dir() / "PIC.BSV");
+    fs::create_hard_link(s.dir() / "DEFAULT.PAL", s.dir() / "PIC.MRG");
+    fs::create_symlink("UNDO.BSV", s.dir() / "PIC.PAL");
+    const Bytes tools = s.fileBytes("TOOLS.ICO");
+    const Bytes palette = s.fileBytes("DEFAULT.PAL");
+    std::string message;
+    s.move(150, 100);
+    std::vector<std::uint8_t> undo;
+    s.then([&] { undo = s.fileBytes("UNDO.BSV"); });
+    SaveAs(s, kind, "PIC");
+    s.move(150, 100);
+    s.then([&] { message = Trimmed(s.row(24)); });
+    s.click(150, 100).move(150, 101);
+    s.run();
+    EXPECT_EQ(message, (kind == "P" ? "" : "PIC") + std::string(" is an illegal filename."));
+    EXPECT_EQ(s.fileBytes("TOOLS.ICO"), tools);
+    EXPECT_EQ(s.fileBytes("DEFAULT.PAL"), palette);
+    EXPECT_EQ(s.fileBytes("UNDO.BSV"), undo);
+  }
+}
+
 TEST(LongPalette, SavingOverATwoGigabyteSparseFileKeepsItsTailInBoundedMemory) {
   Scenario s;
   constexpr off_t Length = off_t{2} << 30;
