@@ -38,7 +38,8 @@ tests_sanitized() {
 window_test() {
   [[ -x build-test/morvin ]] || { echo "build-test/morvin was not built"; return 1; }
   bash tests/xvfb/window_test.sh build-test &&
-    bash tests/xvfb/transient_test.sh build-test
+    bash tests/xvfb/transient_test.sh build-test &&
+    bash tests/xvfb/files_test.sh build-test
 }
 
 stage "tests, warnings as errors (build-test)" tests_werror || true

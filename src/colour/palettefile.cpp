@@ -1,12 +1,9 @@
 #include "colour/palettefile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "imagefiles/imagefiles.h"
@@ -43,23 +40,6 @@ void PutEntry(std::vector<std::uint8_t>& bytes, int index, PackedColor colour) {
 std::vector<std::uint8_t> ReadSlots(const Program& p, std::string_view name) {
   p.dir.Touch(name);
   return p.dir.ReadPrefix(name, FileBytes);
-}
-
-// No write permission at all, as DOS's read-only attribute, or none for this user.
-bool ReadOnly(const Program& p, std::string_view name) {
-  namespace fs = std::filesystem;
-  const fs::path path = p.dir.Resolve(name);
-  const fs::perms anyWrite =
-      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  return (fs::status(path).permissions() & anyWrite) == fs::perms::none ||
-         ::access(path.c_str(), W_OK) != 0;
-}
-
-// What opening for reading and writing demands: a missing file is created empty, a read-only
-// one is refused as a name that cannot be written.
-void OpenForUpdate(const Program& p, std::string_view name) {
-  p.dir.Touch(name);
-  if (ReadOnly(p, name)) RaiseError(err::BadFileName);
 }
 
 void FillTable(Table<PackedColor, 256>& table, std::span<const std::uint8_t> bytes) {
@@ -131,14 +111,15 @@ PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index) {
 }
 
 void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table) {
+  RefuseOwnFile(p, name);
   // Only the entries change: a longer file keeps its length and every other byte. The whole
   // file is replaced at once, so a failed write leaves the old one as it was, and a read-only
   // one is refused.
   std::vector<std::uint8_t> bytes =
-      p.dir.Exists(name) ? p.dir.ReadAll(name) : std::vector<std::uint8_t>{};
-  if (bytes.size() < FileBytes) bytes.resize(FileBytes, 0);
+      p.dir.Exists(name) ? p.dir.ReadPrefix(name, FileBytes) : std::vector<std::uint8_t>{};
+  bytes.resize(FileBytes, 0);
   for (int i = 0; i < 256; ++i) PutEntry(bytes, i, table[i]);
-  p.dir.WriteAll(name, bytes);
+  p.dir.WriteKeepingTail(name, bytes);
 }
 
 std::string PaletteFileName(std::string_view typed) {
@@ -159,9 +140,11 @@ bool PaletteLoad(Program& p) {
     return false;
   }
   const std::string name = PaletteFileName(s.paletteName);
-  OpenForUpdate(p, name);
-  if (p.dir.Length(name) == 0) {
-    p.dir.Remove(name);
+  // Opened for reading and writing, so a read-only file is refused. A missing file and an
+  // empty one are reported alike, and neither is made nor removed.
+  const bool present = p.dir.Exists(name);
+  if (present) p.dir.CheckWritable(name);
+  if (!present || p.dir.Length(name) == 0) {
     WaitForKeyOrLeft(p, DosDir::Upper(s.paletteName) + ".PAL does not exist.");
     return false;
   }

@@ -19,12 +19,10 @@ void WaitForKeyOrButton(Program& p) {
   }
 }
 
-// The refusal of a file that is no GIF87a, back in the normal view. An empty file, most often
-// the one the open has just created for a missing name, does not stay behind.
-void RefuseGif(Program& p, const std::string& name, bool empty) {
+// The refusal of a file that is no GIF87a, or of a name no file has, back in the normal view.
+void RefuseGif(Program& p) {
   SwitchView(p);
   p.screen().PrintText(DosDir::Upper(p.s.gifName) + " isn't a GIF or doesn't exist.", true);
-  if (empty) p.dir.Remove(name);
   WaitForKeyOrButton(p);
 }
 
@@ -81,12 +79,13 @@ void LoadGif(Program& p) {
   SwitchView(p);
 
   const std::string name = p.s.gifName + ".gif";
-  p.dir.Touch(name);
-  const std::vector<std::uint8_t> file = p.dir.ReadPrefix(name, GifFileLimit);
+  // A missing name reads as an empty file: a load makes no file, nor removes one.
+  const std::vector<std::uint8_t> file =
+      p.dir.Exists(name) ? p.dir.ReadPrefix(name, GifFileLimit) : std::vector<std::uint8_t>{};
   std::copy(file.begin(), file.end(), raw.begin());
 
   if (!ReadGifHeader(p.gif, raw)) {
-    RefuseGif(p, name, file.empty());
+    RefuseGif(p);
     return;
   }
   ReadGifImage(p, raw);

@@ -55,7 +55,9 @@ void BsvSave(Program& p) {
   p.m.MouseVisible(1);
   if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
-  SaveImageFile(p.dir, WithExtension(s.fileName, ".BSV"), block, static_cast<std::size_t>(length));
+  const std::string name = WithExtension(s.fileName, ".BSV");
+  RefuseOwnFile(p, name);
+  SaveImageFile(p.dir, name, block, static_cast<std::size_t>(length));
   scr.ClearClip();
   p.m.MouseVisible(0);
   ResetToolbar(p);

@@ -57,11 +57,9 @@ void MrgExport(Program& p) {
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;
   const std::string target = WithExtension(s.fileName, ".MRG");
-  // Writing the target empty first refuses a bad name or a protected file before anything
-  // moves; removing it clears the way for the rename.
-  p.dir.WriteAll(target, {});
-  p.dir.Remove(target);
-  p.dir.Rename(MergeFile, target);
+  RefuseOwnFile(p, target);
+  // In one step: an earlier file of that name is there until the new one takes its place.
+  p.dir.MoveOver(MergeFile, target);
   scr.ClearClip();
   ResetToolbar(p);
 }

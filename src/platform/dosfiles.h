@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 // The current directory as DOS shows it: names are matched whatever their case, new files get
 // the upper-cased name, a trailing point means no extension, and a name that holds a path, a
 // drive, a control character or a character DOS forbids is refused with error 64 before
-// anything is touched.
+// anything is touched. A name never leads out of the directory: a symbolic link is followed
+// only while it and its target stay beneath it; one that leads outside is refused as a bad name.
 class DosDir {
  public:
   explicit DosDir(std::filesystem::path dir);
@@ -23,30 +25,54 @@ class DosDir {
   bool Exists(std::string_view name) const;
   std::uint64_t Length(std::string_view name) const;  // 53 when missing
 
-  // Whole-file reads. ReadAll raises 53 when the file is missing; ReadPrefix reads at most
-  // limit bytes.
-  std::vector<std::uint8_t> ReadAll(std::string_view name) const;
+  // Reads at most limit bytes from the start of the file; 53 when it is missing.
   std::vector<std::uint8_t> ReadPrefix(std::string_view name, std::size_t limit) const;
 
-  // Replaces the file with these bytes, never leaving it half-written: the bytes go to a
-  // temporary file beside it that is renamed over the old one only once all are written.
-  // Raises 61 when not all bytes can be written (the old file stays as it was) and 64 when the
-  // name is bad or the file cannot be opened for writing.
-  void WriteAll(std::string_view name, std::span<const std::uint8_t> bytes) const;
+  // How a replaced file reaches the disk. A user's file is flushed before it takes the name
+  // and the directory after, so a crash leaves the old or the new file; a work file, rebuilt
+  // by every run, is spared the flushes.
+  enum class Durability { Flushed, Unflushed };
+
+  // Replaces the file with these bytes in one step: they go to a temporary file beside it,
+  // which takes the mode of the file it replaces and is renamed over it once complete. At no
+  // moment is there no file or a part of one under the name. Raises 61 when not all bytes can
+  // be written (the old file stays as it was) and 64 when the name is bad or the file cannot
+  // be written (read-only, no regular file, a link that leads outside).
+  void WriteAll(std::string_view name, std::span<const std::uint8_t> bytes,
+                Durability durability = Durability::Flushed) const;
+  // The same, keeping what an existing file holds beyond the new bytes: the rest is copied
+  // from the old file in bounded chunks, its holes left holes.
+  void WriteKeepingTail(std::string_view name, std::span<const std::uint8_t> head) const;
+  // Puts the file from under the name to in one step, replacing a file there as WriteAll does.
+  void MoveOver(std::string_view from, std::string_view to) const;
 
   // Creates the file empty when it does not exist (raises 64 when it cannot).
   void Touch(std::string_view name) const;
   void Remove(std::string_view name) const;  // a missing file is no error
-  void Rename(std::string_view from, std::string_view to) const;
+  // 64 unless an existing file could be replaced: a read-only file is refused as DOS refuses
+  // one with its read-only attribute.
+  void CheckWritable(std::string_view name) const;
+  // Removes the temporary files of saves whose program has died.
+  void RemoveDeadTemporaries() const;
 
   // Name checks and case handling.
   static bool IsLegalName(std::string_view name);
+  static bool SameName(std::string_view a, std::string_view b);
+  // Whether the two names reach one file: the same name, or a link or a second name of it.
+  bool SameFile(std::string_view a, std::string_view b) const;
   static std::string Upper(std::string_view text);
 
+  // The steps a save takes on the disk, for tests that stop the program between any two.
+  enum class Step { Create, Write, Sync, Rename, Unlink };
+  void SetStepObserver(std::function<void(Step)> observer) { observer_ = std::move(observer); }
+
  private:
-  std::filesystem::path TempName() const;
-  void ReplaceWith(const std::filesystem::path& complete,
-                   const std::filesystem::path& target) const;
+  struct Target;
+  Target WriteTarget(std::string_view name) const;
+  void Replace(const Target& target, std::span<const std::uint8_t> head, bool keepTail,
+               Durability durability) const;
+  void Observe(Step step) const;
 
   std::filesystem::path dir_;
+  std::function<void(Step)> observer_;
 };

@@ -34,7 +34,7 @@ int BlockHeight(std::span<const std::uint8_t> block) {
 }
 
 void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std::uint8_t> source,
-                   std::size_t length) {
+                   std::size_t length, DosDir::Durability durability) {
   if (length > source.size() || length > 0xFFFF) RaiseError(err::IllegalFunctionCall);
   std::vector<std::uint8_t> file;
   file.reserve(HeaderBytes + length);
@@ -43,12 +43,12 @@ void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std
   PutWord(file, SavedOffset);
   PutWord(file, static_cast<std::uint16_t>(length));
   file.insert(file.end(), source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length));
-  dir.WriteAll(name, file);
+  dir.WriteAll(name, file, durability);
 }
 
-void LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer) {
-  // The length field cannot exceed 0xFFFF, so this much holds any file's header and data.
-  const std::vector<std::uint8_t> file = dir.ReadPrefix(name, HeaderBytes + 0xFFFF);
+std::size_t LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer) {
+  // No more than a file the buffer can take: a longer length is refused anyway.
+  const std::vector<std::uint8_t> file = dir.ReadPrefix(name, HeaderBytes + buffer.size());
   if (file.size() < HeaderBytes) RaiseError(err::BadFileMode);
   const std::size_t length = Word(file, 5);
   // More than the buffer holds: refused before a byte is taken in.
@@ -56,4 +56,5 @@ void LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer
   const std::size_t present = std::min(length, file.size() - HeaderBytes);
   std::copy_n(file.begin() + HeaderBytes, present, buffer.begin());
   if (present < length) RaiseError(err::BadFileMode);
+  return length;
 }

@@ -18,5 +18,6 @@ int BlockHeight(std::span<const std::uint8_t> block);
 
 // BSV files: FD, segment, offset, length L, then L bytes.
 void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std::uint8_t> source,
-                   std::size_t length);
-void LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer);
+                   std::size_t length, DosDir::Durability durability = DosDir::Durability::Flushed);
+// Returns the data length L taken into the buffer.
+std::size_t LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/dosfiles.h"
@@ -81,6 +83,9 @@ struct Program {
   ImageBuffer image{};
   PaletteTables palette;
   GifDecoder gif;
+  // What the program last wrote to each of its view and tool work files: one lost from the
+  // disk is rebuilt from it.
+  std::map<std::string, ImageBuffer, std::less<>> workCopies;
 
   Screen& screen() { return m.screen; }
 };

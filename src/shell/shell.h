@@ -17,6 +17,9 @@ void ExitProgram(Program& p);
 
 // The error trap: reports the error and returns to MainLoop's restart point.
 void ErrorHandler(Program& p, int number);
+// Reports the error where the program stands, in either view, and puts back the picture under
+// the message rows afterwards; the operation then goes on.
+void ReportKeepingPicture(Program& p, int number);
 // Prints the message with a line end, then waits for a key or the left button alone.
 void WaitForKeyOrLeft(Program& p, std::string_view message);
 

@@ -43,12 +43,12 @@ void ShowPointerPos(Program& p) {
 
 void SnapshotCanvas(Program& p, std::string_view fileName) {
   p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
-  SaveImageFile(p.dir, fileName, p.image, ImageBufferBytes);
+  SaveWorkFile(p, fileName);
 }
 
 void ToolEntry(Program& p, bool writeBlockTmp) {
   SnapshotCanvas(p, Undo2File);
-  if (writeBlockTmp) SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
+  if (writeBlockTmp) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.m.MouseVisible(1);
 }

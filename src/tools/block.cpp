@@ -37,7 +37,7 @@ bool BlockFits(const Program& p, int x, int y) {
 }
 
 void SaveBlockFile(Program& p) {
-  SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
+  SaveWorkFile(p, BlockFile);
 }
 
 // Drags out the selection outline from the press point. Returns false when the button was

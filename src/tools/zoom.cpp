@@ -116,7 +116,7 @@ void PickerPass(Program& p, Picker& picker) {
     p.m.MouseVisible(0);
     CaptureBackground(p);
     p.m.MouseVisible(1);
-    SaveImageFile(p.dir, BlockFile, p.image, ImageBufferBytes);
+    SaveWorkFile(p, BlockFile);
     picker.capturedView = s.fullScreen;
     // A view switch ends a stay inside the normal view's bounds.
     if (FullScreen(p) && picker.pointerHidden) {

@@ -1,3 +1,5 @@
+#include <span>
+
 #include "shell/operations.h"
 #include "shell/shell.h"
 #include "shell/toolframe.h"
@@ -14,6 +16,20 @@ bool AskSure(Program& p) {
   return p.s.mouse.buttons == 1;
 }
 
+// Reads an undo file and checks that it holds a whole block that fits on the screen at (x, y):
+// a damaged one is refused before anything on the screen changes.
+void CheckUndoFile(Program& p, const char* file, int x, int y) {
+  const std::size_t length = LoadImageFile(p.dir, file, p.image);
+  if (length < 4) RaiseError(err::BadFileMode);
+  const std::span<const std::uint8_t> block(p.image.data(), length);
+  const long w = BlockWidth(block);
+  const long h = BlockHeight(block);
+  if (w < 1 || h < 1 || length < static_cast<std::size_t>(4 + w * h) || x + w > Screen::Width ||
+      y + h > Screen::Height) {
+    RaiseError(err::BadFileMode);
+  }
+}
+
 }  // namespace
 
 void UndoCommand(Program& p) {
@@ -22,10 +38,10 @@ void UndoCommand(Program& p) {
   scr.PrintText("Undo: Sure(L=Yes)?", true);
   p.m.MouseVisible(1);
   if (AskSure(p)) {
-    // Both undo files must be readable before the screen is touched: a missing or damaged one
+    // Both undo files must be sound before the screen is touched: a missing or damaged one
     // would otherwise leave the screen cleared and the picture on it lost.
-    LoadImageFile(p.dir, UndoFile, p.image);
-    LoadImageFile(p.dir, Undo2File, p.image);
+    CheckUndoFile(p, UndoFile, 0, 0);
+    CheckUndoFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
     scr.ClearClip();
     p.m.MouseVisible(0);
     // The surroundings for the switch back, down into the first message row.

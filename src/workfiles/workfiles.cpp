@@ -1,6 +1,10 @@
 #include "workfiles/workfiles.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
+
+#include "shell/shell.h"
 
 namespace {
 
@@ -8,12 +12,22 @@ constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
 // The normal view above the message rows.
 constexpr Screen::Rect NormalSurroundings{0, 0, Screen::Width - 1, 183};
 
+constexpr std::array<const char*, 10> OwnFiles{UndoFile,    Undo2File,    FullFile, NFullFile,
+                                               IconFile,    BlockFile,    ZoomFile, MergeFile,
+                                               "TOOLS.ICO", "DEFAULT.PAL"};
+
+// The undo files are checked by the undo itself, which leaves the picture alone when one is
+// damaged; they are not rebuilt.
+bool KeepsCopy(std::string_view file) {
+  return !DosDir::SameName(file, UndoFile) && !DosDir::SameName(file, Undo2File);
+}
+
 void EnterFullScreen(Program& p) {
   CaptureToFile(p, NormalSurroundings, IconFile);
   CaptureToFile(p, CanvasRect, NFullFile);
   p.screen().ClearDrawArea();
   PutFromFile(p, FullFile, 0, 0);
-  SaveImageFile(p.dir, UndoFile, p.image, ImageBufferBytes);
+  SaveWorkFile(p, UndoFile);
   // The current canvas replaces the out-of-date canvas part of the stored picture.
   PutFromFile(p, NFullFile, CanvasRect.x1, CanvasRect.y1);
   CaptureToFile(p, WholeScreen, BlockFile);
@@ -31,17 +45,43 @@ void LeaveFullScreen(Program& p) {
 
 }  // namespace
 
+void RefuseOwnFile(const Program& p, std::string_view name) {
+  if (std::any_of(OwnFiles.begin(), OwnFiles.end(),
+                  [&](const char* own) { return p.dir.SameFile(name, own); })) {
+    RaiseError(err::BadFileName);
+  }
+}
+
+void SaveWorkFile(Program& p, std::string_view file) {
+  SaveImageFile(p.dir, file, p.image, ImageBufferBytes, DosDir::Durability::Unflushed);
+  if (KeepsCopy(file)) p.workCopies.insert_or_assign(std::string(file), p.image);
+}
+
 void CaptureToFile(Program& p, const Screen::Rect& r, const char* file) {
   p.screen().CaptureBlock(r.x1, r.y1, r.x2, r.y2, p.image);
-  SaveImageFile(p.dir, file, p.image, ImageBufferBytes);
+  SaveWorkFile(p, file);
 }
 
 void PutFromFile(Program& p, const char* file, int x, int y) {
-  LoadImageFile(p.dir, file, p.image);
-  p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+  try {
+    LoadImageFile(p.dir, file, p.image);
+    p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+  } catch (const NumberedError& e) {
+    const auto kept = p.workCopies.find(std::string_view(file));
+    if (kept == p.workCopies.end()) throw;
+    p.image = kept->second;
+    p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+    try {
+      SaveWorkFile(p, file);
+    } catch (const NumberedError&) {
+      // The copy serves again next time; the file is written at the next chance.
+    }
+    ReportKeepingPicture(p, e.number());
+  }
 }
 
 void SetUpWorkFiles(Program& p) {
+  p.dir.RemoveDeadTemporaries();
   if (!p.dir.Exists(UndoFile)) CaptureToFile(p, WholeScreen, UndoFile);
   if (!p.dir.Exists(Undo2File)) CaptureToFile(p, CanvasRect, Undo2File);
   CaptureToFile(p, WholeScreen, FullFile);
@@ -68,5 +108,18 @@ void SwitchView(Program& p) {
     p.m.MouseVisible(1);
     throw;
   }
+  p.m.MouseVisible(1);
+}
+
+void LeaveFullScreenUnstored(Program& p) {
+  Screen& scr = p.screen();
+  p.m.MouseVisible(0);
+  scr.ClearClip();
+  std::vector<std::uint8_t> canvas(ImageBufferBytes);
+  scr.CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, canvas);
+  scr.ClearDrawArea();
+  PutFromFile(p, IconFile, 0, 0);
+  scr.PutBlock(CanvasRect.x1, CanvasRect.y1, canvas, PutAction::Pset);
+  p.s.fullScreen = "N";
   p.m.MouseVisible(1);
 }

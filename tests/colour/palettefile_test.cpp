@@ -141,14 +141,17 @@ TEST(PaletteLoad, PlainLoadKeepsTheColourIndexes) {
   EXPECT_EQ(s.state().paletteName, "cga");
 }
 
-TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndRemoved) {
+TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndNeitherMadeNorRemoved) {
   for (const bool empty : {false, true}) {
     Scenario s;
     if (empty) s.writeFile("NONE.PAL", {});
     LoadPalette(s, "none", "N");
     s.run();
     EXPECT_EQ(Trimmed(s.row(24)), "NONE.PAL does not exist.") << empty;
-    EXPECT_FALSE(s.exists("NONE.PAL")) << empty;
+    EXPECT_EQ(s.exists("NONE.PAL"), empty) << empty;
+    if (empty) {
+      EXPECT_EQ(s.fileSize("NONE.PAL"), 0u);
+    }
     ExpectRegister(s, 15, {63, 63, 63});
   }
 }

@@ -39,8 +39,8 @@ TEST(LoadGif, RefusesFilesThatDoNotBeginWithGif87a) {
     bool staysBehind;  // the file is still there afterwards
   };
   const Case cases[] = {
-      {"nope", nullptr, {}, false},         // missing: the open's empty file is removed
-      {"empty", "EMPTY.GIF", {}, false},    // an empty file is removed too
+      {"nope", nullptr, {}, false},         // missing: no file is made
+      {"empty", "EMPTY.GIF", {}, true},     // an empty file is left alone
       {"anim", "anim.gif", gif89, true},    // GIF89a
       {"lower", "LOWER.gif", lower, true},  // the signature's case counts
       {"short", "short.gif", {'G', 'I', 'F', '8'}, true},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
@@ -275,6 +276,25 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
        "Error Number 54 - Command Cancelled."},
       {"UNDO2.BSV deleted", [](Scenario& s) { fs::remove(s.dir() / "UNDO2.BSV"); },
        "File PAINT not found."},  // the name last typed
+      // Whole files whose blocks do not fit where they are put, or are not all there.
+      {"UNDO.BSV 330 x 193",
+       [](Scenario& s) { s.writeFile("UNDO.BSV", BsvFile(330, 193, [](int, int) { return 9; })); },
+       "Error Number 54 - Command Cancelled."},
+      {"UNDO2.BSV a whole screen",
+       [](Scenario& s) { s.writeFile("UNDO2.BSV", BsvFile(320, 200, [](int, int) { return 9; })); },
+       "Error Number 54 - Command Cancelled."},
+      {"UNDO2.BSV no pixels",
+       [](Scenario& s) { s.writeFile("UNDO2.BSV", BsvFile(0, 5, [](int, int) { return 9; })); },
+       "Error Number 54 - Command Cancelled."},
+      {"UNDO.BSV shorter than its block",
+       [](Scenario& s) {
+         std::vector<std::uint8_t> bytes = BsvFile(100, 100, [](int, int) { return 9; });
+         bytes.resize(7 + 4 + 50);
+         bytes[5] = static_cast<std::uint8_t>(bytes.size() - 7);
+         bytes[6] = 0;
+         s.writeFile("UNDO.BSV", bytes);
+       },
+       "Error Number 54 - Command Cancelled."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,6 +319,172 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
     EXPECT_EQ(s.state().fullScreen, "N");
     EXPECT_EQ(s.pixel(50, 0), 15);
   }
+}
+
+TEST(Undo, TheErrorOfAYesStillHeldWaitsForTheButtonToBeUp) {
+  for (const Point command : {UndoButton, Point{9, 65}}) {  // Undo, Erase Screen
+    Scenario s;
+    std::string held, after;
+    PaintCanvas(s);
+    s.then([&] { s.writeFile(command.y == UndoButton.y ? "UNDO.BSV" : "FULL.TMP", {}); });
+    if (command.y != UndoButton.y) s.then([&] { s.program().workCopies.clear(); });
+    s.click(command.x, command.y).press(150, 60, Scenario::Left, 30);
+    s.then([&] { held = Trimmed(s.row(24)); });
+    s.release();
+    s.then([&] { after = Trimmed(s.row(24)); });
+    s.click(150, 60).move(160, 170);
+    s.run();
+    EXPECT_EQ(held, "Error Number 54 - Command Cancelled.") << command.y;
+    EXPECT_EQ(after, held) << command.y;
+    EXPECT_EQ(Trimmed(s.row(24)), "");
+  }
+}
+
+// The normal view above the message rows, and the whole screen.
+std::vector<std::uint8_t> Rows(const Scenario& s, int lastRow) {
+  const auto pixels = s.screen().pixels();
+  return {pixels.begin(), pixels.begin() + (lastRow + 1) * 320};
+}
+
+// The first pixel that differs, as y * 320 + x; -1 when none does.
+int Mismatch(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return -2;
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+  return at.first == a.end() ? -1 : static_cast<int>(at.first - a.begin());
+}
+
+TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
+  struct Case {
+    std::string what;
+    std::string file;
+    bool inFullScreen;  // lost while the full-screen view is up
+    std::function<void(Scenario&)> damage;
+    std::string message;
+  };
+  const auto deleted = [](const std::string& file) {
+    return [file](Scenario& s) { fs::remove(s.dir() / file); };
+  };
+  const auto cut = [](const std::string& file) {
+    return [file](Scenario& s) {
+      std::vector<std::uint8_t> bytes = s.fileBytes(file);
+      bytes.resize(100);
+      s.writeFile(file, bytes);
+    };
+  };
+  const auto oversized = [](const std::string& file) {
+    return [file](Scenario& s) {
+      s.writeFile(file, BsvFile(
+                            330, 193, [](int, int) { return 9; }, 64004));
+    };
+  };
+  const Case cases[] = {
+      {"ICON.TMP deleted", "ICON.TMP", true, deleted("ICON.TMP"), "File PAINT not found."},
+      {"ICON.TMP cut short", "ICON.TMP", true, cut("ICON.TMP"),
+       "Error Number 54 - Command Cancelled."},
+      {"ICON.TMP oversized", "ICON.TMP", true, oversized("ICON.TMP"),
+       "Error Number 5 - Command Cancelled."},
+      {"FULL.TMP deleted", "FULL.TMP", false, deleted("FULL.TMP"), "File PAINT not found."},
+      {"FULL.TMP cut short", "FULL.TMP", false, cut("FULL.TMP"),
+       "Error Number 54 - Command Cancelled."},
+      // Files the switch writes before it reads them.
+      {"FULL.TMP deleted in the full-screen view", "FULL.TMP", true, deleted("FULL.TMP"), ""},
+      {"NFULL.TMP deleted", "NFULL.TMP", false, deleted("NFULL.TMP"), ""},
+      {"NFULL.TMP deleted in the full-screen view", "NFULL.TMP", true, deleted("NFULL.TMP"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    std::vector<std::uint8_t> normal, full;
+    std::vector<std::string> messages;
+    PaintCanvas(s);
+    s.click(LineButton.x, LineButton.y).move(150, 60);
+    s.then([&] { normal = Rows(s, 183); });
+    s.escape().move(151, 60);
+    s.drag({10, 160}, {40, 190});  // outside the canvas, kept by FULL.TMP
+    s.then([&] { full = Rows(s, 199); });
+    if (!c.inFullScreen) s.escape().move(150, 61);
+    s.then([&] { c.damage(s); });
+    // The step that needs the file: the switch to the other view.
+    s.escape().move(150, 62);
+    s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+    // Answered; a file the switch writes before it reads it is never missed.
+    if (!c.message.empty()) s.click(150, 62).move(150, 63);
+    // More switches, ending in the normal view: nothing more to report.
+    const int more = c.inFullScreen ? 4 : 3;
+    for (int i = 0; i < more; ++i) {
+      s.escape().move(150, 64 + i);
+      s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+    }
+    s.then([&] {
+      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_EQ(Mismatch(Rows(s, 183), normal), -1);
+    });
+    s.escape().move(150, 70);
+    s.then([&] { EXPECT_EQ(Mismatch(Rows(s, 199), full), -1); });
+    s.escape().move(150, 71);
+    s.click(9, 9).click(150, 60);
+    EXPECT_EQ(s.run(), std::optional<int>(0));
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(more + 1));
+    if (!c.message.empty()) {
+      EXPECT_EQ(messages[0], c.message);
+    }
+    for (std::size_t i = c.message.empty() ? 0 : 1; i < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].find("Error"), std::string::npos) << messages[i];
+      EXPECT_EQ(messages[i].find("not found"), std::string::npos) << messages[i];
+    }
+  }
+}
+
+TEST(WorkFiles, BlockTmpLostDuringAZoomEditIsRebuiltAndTheEditPutBack) {
+  Scenario s;
+  FillCanvas(s);
+  std::string message;
+  s.click(25, 140);
+  s.move(100, 50).click(100, 50);
+  s.click(52 + 5 * 3, 36 + 5 * 2);
+  s.then([&] { fs::remove(s.dir() / "BLOCK.TMP"); });
+  s.click(60, 10).move(250, 110);
+  s.then([&] { message = Trimmed(s.row(24)); });
+  s.click(250, 110).move(251, 110);
+  s.run();
+  EXPECT_EQ(message, "File  not found.");
+  int wrong = 0;
+  for (int y = 1; y <= 134; ++y) {
+    for (int x = 51; x <= 318; ++x) {
+      wrong += s.pixel(x, y) != (x == 104 && y == 53 ? 15 : Pattern(x, y));
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(s.exists("BLOCK.TMP"));
+}
+
+TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
+  Scenario s;
+  std::unique_ptr<ReadOnlyDir> readOnly;
+  bool effective = true;
+  std::vector<std::uint8_t> canvas;
+  std::vector<std::string> messages;
+  PaintCanvas(s);
+  s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60);
+  s.then([&] {
+    canvas = Canvas(s);
+    readOnly = std::make_unique<ReadOnlyDir>(s.dir());
+    effective = readOnly->effective();
+  });
+  s.escape().move(150, 61);
+  s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+  s.click(150, 61).move(150, 62);
+  s.then([&] {
+    messages.push_back(Trimmed(s.row(24)));
+    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_EQ(Canvas(s), canvas);
+    EXPECT_EQ(s.pixel(50, 0), 15);
+  });
+  s.click(9, 9).click(150, 60);
+  const std::optional<int> status = s.run();
+  if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
+  EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_EQ(messages, (std::vector<std::string>{"PAINT is an illegal filename.", ""}));
 }
 
 TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
