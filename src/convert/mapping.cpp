@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+// libimagequant's OpenMP runtime: on a picture of the screen's size, starting its threads costs
+// more than they save.
+extern "C" void omp_set_num_threads(int threads);
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& reason) {
@@ -121,6 +125,7 @@ IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int 
   // becomes the transparent index.
   std::vector<Rgba> rgba(picture.pixels);
   for (Rgba& c : rgba) c = IsTransparent(c) ? Rgba{0, 0, 0, 0} : Rgba{c.r, c.g, c.b, 255};
+  omp_set_num_threads(1);
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) Fail("out of memory");
   liq_set_max_colors(attr.get(), colours);
