@@ -51,8 +51,7 @@ void FillTable(Table<PackedColor, 256>& table, std::span<const std::uint8_t> byt
 void ConvertPicture(Program& p) {
   PaletteTables& pal = p.palette;
   Screen& scr = p.screen();
-  std::array<ColorLevels, 256> fresh{};
-  for (int j = 0; j < 256; ++j) fresh[static_cast<std::size_t>(j)] = SplitColor(pal.loading[j]);
+  const PaletteLevels fresh(pal.loading.cells());
   for (int c = 0; c < 256; ++c) {
     scr.MoveCursor(24, 1);
     scr.PrintText("Working...", false);

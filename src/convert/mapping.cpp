@@ -18,6 +18,9 @@ namespace {
 }
 
 constexpr std::size_t CacheCells = 64 * 64 * 64;
+constexpr int CellLevels = 8;
+constexpr int CellsPerSide = 64 / CellLevels;
+constexpr std::size_t CellCount = CellsPerSide * CellsPerSide * CellsPerSide;
 
 // The quantizer's objects, destroyed on every path.
 struct LiqFree {
@@ -30,14 +33,41 @@ using LiqPtr = std::unique_ptr<T, LiqFree>;
 
 }  // namespace
 
-NearestColour::NearestColour(const Palette256& palette) : cache_(CacheCells, -1) {
-  for (std::size_t i = 0; i < 256; ++i) levels_[i] = SplitColor(palette[i]);
+NearestColour::NearestColour(const Palette256& palette)
+    : levels_(palette), cache_(CacheCells, -1), cells_(CellCount) {}
+
+const std::vector<std::uint8_t>& NearestColour::Candidates(int red6, int green6, int blue6) {
+  const int r = red6 / CellLevels, g = green6 / CellLevels, b = blue6 / CellLevels;
+  std::vector<std::uint8_t>& cell =
+      cells_[static_cast<std::size_t>((r * CellsPerSide + g) * CellsPerSide + b)];
+  if (!cell.empty()) return cell;
+  // An entry can be nearest to a colour of the cell only if its difference to the cell (0 on a
+  // side where it lies within) is no more than the smallest difference any entry has to every
+  // colour of the cell.
+  const int lowR = r * CellLevels, lowG = g * CellLevels, lowB = b * CellLevels;
+  const int span = CellLevels - 1;
+  std::array<int, 256> nearest{};
+  std::array<int, 256> farthest{};
+  for (std::size_t j = 0; j < 256; ++j) {
+    const int dr = levels_.red[j] - lowR, dg = levels_.green[j] - lowG, db = levels_.blue[j] - lowB;
+    nearest[j] = std::max({0, -dr, dr - span, -dg, dg - span, -db, db - span});
+    farthest[j] = std::max({std::abs(dr), std::abs(dr - span), std::abs(dg), std::abs(dg - span),
+                            std::abs(db), std::abs(db - span)});
+  }
+  const int bound = *std::min_element(farthest.begin(), farthest.end());
+  for (std::size_t j = 0; j < 256; ++j) {
+    if (nearest[j] <= bound) cell.push_back(static_cast<std::uint8_t>(j));
+  }
+  return cell;
 }
 
 int NearestColour::operator()(int red6, int green6, int blue6) {
-  std::int16_t& cell = cache_[static_cast<std::size_t>(red6 << 12 | green6 << 6 | blue6)];
-  if (cell < 0) cell = static_cast<std::int16_t>(NearestEntry({red6, green6, blue6}, levels_, 63));
-  return cell;
+  std::int16_t& cached = cache_[static_cast<std::size_t>(red6 << 12 | green6 << 6 | blue6)];
+  if (cached < 0) {
+    cached = static_cast<std::int16_t>(
+        NearestEntry({red6, green6, blue6}, levels_, 63, Candidates(red6, green6, blue6)));
+  }
+  return cached;
 }
 
 bool IsTransparent(const Rgba& c) {

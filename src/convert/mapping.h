@@ -15,8 +15,13 @@ class NearestColour {
   int operator()(int red6, int green6, int blue6);
 
  private:
-  std::array<ColorLevels, 256> levels_{};
+  // The entries that can be nearest to some colour of a cell of 8 x 8 x 8 levels, found when a
+  // colour of the cell is first looked up.
+  const std::vector<std::uint8_t>& Candidates(int red6, int green6, int blue6);
+
+  PaletteLevels levels_;
   std::vector<std::int16_t> cache_;
+  std::vector<std::vector<std::uint8_t>> cells_;
 };
 
 // Transparent pixels (alpha below half) take index `transparent`.

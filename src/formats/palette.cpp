@@ -44,27 +44,71 @@ void WritePaletteSlots(std::vector<std::uint8_t>& bytes, std::span<const PackedC
   }
 }
 
-int NearestEntry(const ColorLevels& colour, std::span<const ColorLevels, 256> palette,
-                 int tolerance) {
+PaletteLevels::PaletteLevels(std::span<const PackedColor, 256> palette) {
+  for (std::size_t j = 0; j < 256; ++j) {
+    const ColorLevels c = SplitColor(palette[j]);
+    red[j] = c.red;
+    green[j] = c.green;
+    blue[j] = c.blue;
+    byRed[j] = static_cast<std::uint8_t>(j);
+  }
+  std::stable_sort(byRed.begin(), byRed.end(),
+                   [this](std::uint8_t a, std::uint8_t b) { return red[a] < red[b]; });
+}
+
+namespace {
+
+int LargestDifference(const ColorLevels& colour, const PaletteLevels& palette, std::size_t j) {
+  return std::max({std::abs(palette.red[j] - colour.red), std::abs(palette.green[j] - colour.green),
+                   std::abs(palette.blue[j] - colour.blue)});
+}
+
+}  // namespace
+
+int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance) {
+  // The largest difference is at least the red one, so the entries are visited outward from
+  // the colour's red level, nearest red first, until no red lies close enough any more to beat
+  // or tie the best found.
   int best = tolerance + 1;
   int bestIndex = -1;
-  for (int j = 0; j < 256; ++j) {
-    const ColorLevels& c = palette[static_cast<std::size_t>(j)];
-    const int d = std::max({std::abs(c.red - colour.red), std::abs(c.green - colour.green),
-                            std::abs(c.blue - colour.blue)});
-    if (d < best) {
+  auto consider = [&](std::size_t j) {
+    const int d = LargestDifference(colour, palette, j);
+    if (d < best || (bestIndex >= 0 && d == best && static_cast<int>(j) < bestIndex)) {
       best = d;
-      bestIndex = j;
-      if (d == 0) break;
+      bestIndex = static_cast<int>(j);
+    }
+  };
+  const auto& order = palette.byRed;
+  auto redAt = [&](std::ptrdiff_t k) { return palette.red[order[static_cast<std::size_t>(k)]]; };
+  std::ptrdiff_t hi =
+      std::partition_point(order.begin(), order.end(),
+                           [&](std::uint8_t j) { return palette.red[j] < colour.red; }) -
+      order.begin();
+  std::ptrdiff_t lo = hi - 1;
+  constexpr long Far = 1L << 40;
+  for (;;) {
+    const long up = hi < 256 ? static_cast<long>(redAt(hi)) - colour.red : Far;
+    const long down = lo >= 0 ? static_cast<long>(colour.red) - redAt(lo) : Far;
+    if (std::min(up, down) > best) break;
+    if (up <= down) {
+      consider(order[static_cast<std::size_t>(hi++)]);
+    } else {
+      consider(order[static_cast<std::size_t>(lo--)]);
     }
   }
   return bestIndex;
 }
 
-int Level8(int level6) {
-  return (level6 * 255 * 2 + 63) / (2 * 63);
-}
-
-int Level6(int level8) {
-  return (level8 * 63 * 2 + 255) / (2 * 255);
+int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance,
+                 std::span<const std::uint8_t> candidates) {
+  int best = tolerance + 1;
+  int bestIndex = -1;
+  for (std::uint8_t j : candidates) {
+    const int d = LargestDifference(colour, palette, j);
+    if (d < best) {
+      best = d;
+      bestIndex = j;
+    }
+  }
+  return bestIndex;
 }

@@ -38,11 +38,26 @@ void ReadPaletteSlots(std::span<const std::uint8_t> bytes, std::span<PackedColor
 // longer one keeps its length and every byte outside the entries.
 void WritePaletteSlots(std::vector<std::uint8_t>& bytes, std::span<const PackedColor, 256> table);
 
+// A palette's components, with its entries in the order of their red levels (equal reds in
+// index order), for the nearest-colour search.
+struct PaletteLevels {
+  explicit PaletteLevels(std::span<const PackedColor, 256> palette);
+  std::array<std::int32_t, 256> red{}, green{}, blue{};
+  std::array<std::uint8_t, 256> byRed{};
+};
+
 // The lowest index of the palette whose largest component difference to the colour is the
 // smallest, when that difference is at most `tolerance`; -1 otherwise.
-int NearestEntry(const ColorLevels& colour, std::span<const ColorLevels, 256> palette,
-                 int tolerance);
+int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance);
+// The same when every entry not among `candidates` (ascending indexes) is known to lie farther
+// from the colour than the nearest of them.
+int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance,
+                 std::span<const std::uint8_t> candidates);
 
 // Six-bit levels to eight and back, so that a round trip from six bits is exact.
-int Level8(int level6);  // round(v * 255 / 63)
-int Level6(int level8);  // round(v * 63 / 255)
+constexpr int Level8(int level6) {  // round(v * 255 / 63)
+  return (level6 * 255 * 2 + 63) / (2 * 63);
+}
+constexpr int Level6(int level8) {  // round(v * 63 / 255)
+  return (level8 * 63 * 2 + 255) / (2 * 255);
+}

@@ -111,12 +111,13 @@ TEST(PaletteFormat, EightBitLevelsRoundTripExactlyAndImportBackByDividingByFour)
 }
 
 TEST(PaletteFormat, NearestEntryIsTheSmallestLargestDifferenceLowestIndexFirst) {
-  std::array<ColorLevels, 256> pal{};
-  pal.fill({63, 63, 63});
-  pal[5] = {10, 20, 30};
-  pal[6] = {10, 20, 30};
-  pal[7] = {12, 20, 30};
-  pal[9] = {0, 0, 0};
+  std::array<PackedColor, 256> colours{};
+  colours.fill(PackColor(63, 63, 63));
+  colours[5] = PackColor(10, 20, 30);
+  colours[6] = PackColor(10, 20, 30);
+  colours[7] = PackColor(12, 20, 30);
+  colours[9] = PackColor(0, 0, 0);
+  const PaletteLevels pal(colours);
   EXPECT_EQ(NearestEntry({10, 20, 30}, pal, 15), 5);
   EXPECT_EQ(NearestEntry({12, 21, 30}, pal, 15), 7);
   EXPECT_EQ(NearestEntry({11, 20, 30}, pal, 15), 5);  // a tie: the lower index
