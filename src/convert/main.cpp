@@ -521,6 +521,8 @@ void Convert(const Options& o) {
     bool fresh = false;
     const IndexedPicture pic = *from == Kind::Bsv ? LoadBsv(in) : ScreenPicture(in, o, fresh);
     files.Add(out, MrgOf(pic, o, in));
+    // The statements' colour numbers mean the colours of the palette made for them.
+    if (fresh) files.Add(Stem(out) + ".PAL", WritePalette(pic.palette, PaletteKind::Morvin));
   } else if (*from == Kind::Bsv && *to == Kind::Bas) {
     const IndexedPicture pic = LoadBsv(in);
     if (o.palette) LoadPalette(*o.palette);  // it must be a palette

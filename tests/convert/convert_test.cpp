@@ -237,6 +237,12 @@ TEST(Convert, PicturesTakeANewPaletteOrTheNearestColoursOfAnOldOne) {
   const Bytes mapped = d.read("MAPPED.BSV");
   EXPECT_EQ(Bytes(mapped.begin() + 11, mapped.end()), (Bytes{9, 11, 12, 13, 13, 12, 11, 9}));
   EXPECT_FALSE(fs::exists(d / "MAPPED.PAL"));  // an old palette is not written again
+  // As MRG text: the same colour numbers, and the new palette beside it.
+  ASSERT_EQ(d.run("--at 10,20 rgb.png NEW.MRG").status, 0);
+  EXPECT_EQ(d.read("NEW.PAL"), pal);
+  const std::string mrg = Text(d.read("NEW.MRG"));
+  EXPECT_EQ(mrg.substr(0, mrg.find('\n') + 1),
+            "PSET( 10 , 20 )," + std::string(" ") + std::to_string(bsv[11]) + " \r\n");
 }
 
 TEST(Convert, LargePicturesAreRefusedWithTheirSizeUnlessCroppedOrFitted) {
