@@ -23,8 +23,9 @@ ensure_packages() {
 }
 
 # shellcheck disable=SC2034 # used by the scripts that source this file
-# The program and morvin-convert (libspng, giflib and libimagequant are the converter's).
+# The program and morvin-convert (libspng, giflib, libimagequant and libjpeg are the
+# converter's).
 BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
-  libbenchmark-dev libspng-dev libgif-dev libimagequant-dev)
+  libbenchmark-dev libspng-dev libgif-dev libimagequant-dev libjpeg62-turbo-dev)
 # shellcheck disable=SC2034
 TEST_PACKAGES=(xvfb xdotool imagemagick giflib-tools gifsicle clang time)

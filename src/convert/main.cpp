@@ -37,7 +37,7 @@ constexpr const char* HelpText =
 
 Usage: morvin-convert [options] INPUT OUTPUT
 The kind of each file comes from its extension, in any case:
-  pictures  .png .gif (87a and 89a, the first image) .bmp
+  pictures  .png .gif (87a and 89a, the first image) .bmp .jpg (the last read only)
   MORVIN    .bsv (BSAVE picture block)  .mrg (BASIC statements)  .pal (palette)
   palettes  .gpl (GIMP)  .pal (JASC-PAL text, told apart from MORVIN's .pal by its content)
             .act (Adobe colour table)  .hex (one rrggbb a line)
@@ -119,7 +119,9 @@ std::string Extension(const std::string& name) {
 
 std::optional<Kind> KindOf(const std::string& name) {
   const std::string e = Extension(name);
-  if (e == ".png" || e == ".gif" || e == ".bmp") return Kind::Picture;
+  if (e == ".png" || e == ".gif" || e == ".bmp" || e == ".jpg" || e == ".jpeg") {
+    return Kind::Picture;
+  }
   if (e == ".bsv") return Kind::Bsv;
   if (e == ".mrg") return Kind::Mrg;
   if (e == ".pal" || e == ".gpl" || e == ".act" || e == ".hex") return Kind::Palette;
@@ -354,12 +356,14 @@ Picture LoadPicture(const std::string& name) {
   const std::string ext = Extension(name);
   const PictureKind wanted = ext == ".png"   ? PictureKind::Png
                              : ext == ".gif" ? PictureKind::Gif
-                                             : PictureKind::Bmp;
+                             : ext == ".bmp" ? PictureKind::Bmp
+                                             : PictureKind::Jpeg;
   const std::optional<PictureKind> found = SniffPicture(bytes);
   if (found != wanted) {
     const char* what = wanted == PictureKind::Png   ? "PNG"
                        : wanted == PictureKind::Gif ? "GIF"
-                                                    : "BMP";
+                       : wanted == PictureKind::Bmp ? "BMP"
+                                                    : "JPEG";
     throw FileError{name, std::string("is no ") + what + " picture"};
   }
   try {

@@ -1,9 +1,12 @@
 #include "convert/picture.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <spng.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -262,6 +265,71 @@ Picture ReadBmp(std::span<const std::uint8_t> b) {
   return pic;
 }
 
+// ---- JPEG (libjpeg, whose errors end in a jump back to the reader) ----
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegExit(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// A warning is a damaged file (cut short, say), which libjpeg would otherwise fill with grey.
+void JpegMessage(j_common_ptr info, int level) {
+  if (level < 0) JpegExit(info);
+}
+
+// Decodes into `pic`; false with the reason in `failure`. The dimensions are checked before
+// any pixel memory is taken (`failure` stays empty then). Nothing with a destructor is made
+// between the jump's setting and the jumps back to it.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture& pic, std::string& failure) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegExit;
+  errors.manager.emit_message = JpegMessage;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    failure = errors.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  const std::size_t w = info.image_width, h = info.image_height;
+  pic.width = static_cast<int>(std::min<std::size_t>(w, MaxPictureSide + 1));
+  pic.height = static_cast<int>(std::min<std::size_t>(h, MaxPictureSide + 1));
+  if (w == 0 || h == 0 || w > MaxPictureSide || h > MaxPictureSide || w * h > MaxPicturePixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  pic.pixels.resize(w * h);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(pic.pixels.data() + info.output_scanline * w);
+    jpeg_read_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+Picture ReadJpeg(std::span<const std::uint8_t> bytes) {
+  Picture pic;
+  std::string failure;
+  if (DecodeJpeg(bytes, pic, failure)) return pic;
+  if (failure.empty()) {
+    CheckDimensions(static_cast<std::size_t>(pic.width), static_cast<std::size_t>(pic.height));
+  }
+  Fail("bad JPEG (" + failure + ")");
+}
+
 // ---- Writing ----
 
 std::array<Rgba, 256> Colours8(const IndexedPicture& picture) {
@@ -283,6 +351,9 @@ std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes) {
   }
   if (bytes.size() >= 6 && std::memcmp(bytes.data(), "GIF8", 4) == 0) return PictureKind::Gif;
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return PictureKind::Bmp;
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    return PictureKind::Jpeg;
+  }
   return std::nullopt;
 }
 
@@ -294,6 +365,8 @@ Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind) {
       return ReadGif(bytes);
     case PictureKind::Bmp:
       return ReadBmp(bytes);
+    case PictureKind::Jpeg:
+      return ReadJpeg(bytes);
   }
   Fail("unknown picture kind");
 }

@@ -37,7 +37,7 @@ struct Picture {
   std::optional<int> transparentIndex;
 };
 
-enum class PictureKind { Png, Gif, Bmp };
+enum class PictureKind { Png, Gif, Bmp, Jpeg };
 
 // The reader for a file's bytes, by what they begin with; nullopt when no reader knows them.
 std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes);

@@ -273,6 +273,22 @@ TEST(Convert, LargePicturesAreRefusedWithTheirSizeUnlessCroppedOrFitted) {
   EXPECT_EQ(d.run("--crop 600,0,100,100 big.png X.BSV").status, 1);
 }
 
+TEST(Convert, JpegPhotosAreReadInTheirColours) {
+  ConvertDir d;
+  ASSERT_EQ(std::system(("cd '" + d.path().string() +
+                         "' && convert -size 32x16 xc:'#00ff00' -quality 95 green.jpg")
+                            .c_str()),
+            0);
+  std::array<PackedColor, 256> pal{};
+  pal[4] = PackColor(63, 0, 0);
+  pal[5] = PackColor(0, 63, 0);
+  d.write("RG.PAL", PalFile(pal));
+  ASSERT_EQ(d.run("--palette RG.PAL green.jpg G.BSV").status, 0);
+  const Bytes b = d.read("G.BSV");
+  ASSERT_EQ(b.size(), 7u + 4 + 32 * 16);
+  EXPECT_EQ(std::count(b.begin() + 11, b.end(), 5), 32 * 16);
+}
+
 TEST(Convert, TransparentPixelsBecomeColourZeroOrTheOneGiven) {
   ConvertDir d;
   ASSERT_EQ(std::system(("cd '" + d.path().string() +
@@ -355,6 +371,11 @@ TEST(Convert, HostileFilesEndInOneLineNamingTheFileAndLeaveNothing) {
   d.write("bad.gif", badGif);
   d.write("SHORT.PAL", {1, 2, 3});
   d.write("text.png", {'h', 'e', 'l', 'l', 'o'});
+  ASSERT_EQ(std::system(("cd '" + d.path().string() +
+                         "' && convert -size 64x64 plasma:red-blue -quality 80 whole.jpg && "
+                         "head -c 600 whole.jpg > cut.jpg && rm whole.jpg")
+                            .c_str()),
+            0);
 
   struct Case {
     const char* args;
@@ -370,6 +391,7 @@ TEST(Convert, HostileFilesEndInOneLineNamingTheFileAndLeaveNothing) {
       {"SHORT.PAL out.gpl", "SHORT.PAL", "out.gpl", 1},
       {"--palette SHORT.PAL PIC.BSV out.png", "SHORT.PAL", "out.png", 1},
       {"text.png OUT.BSV", "text.png", "OUT.BSV", 1},
+      {"cut.jpg OUT.BSV", "cut.jpg", "OUT.BSV", 1},
       {"missing.png OUT.BSV", "missing.png", "OUT.BSV", 1},
       {"PIC.BSV OUT.xyz", "OUT.xyz", "OUT.xyz", 2},
       {"--colours 300 cut.png OUT.BSV", "--colours", "OUT.BSV", 2},
