@@ -94,19 +94,6 @@ void UnpackGifData(GifDecoder& gif, GifRawStore& raw) {
   GifRawStore().swap(raw);
 }
 
-int ReadGifCode(GifDecoder& gif) {
-  const std::int32_t bit = gif.bitPos;
-  if (bit + gif.codeSize > 8 * gif.dataLength) return gif.endCode;
-  // The data never reaches the last two cells of the store (it starts after the file's
-  // header), so the three cells read are always inside it; the third is used only by codes of
-  // more than 8 bits.
-  const auto& d = gif.dataStore.cells();
-  const auto b = static_cast<std::size_t>(bit >> 3);
-  const std::uint32_t v = d[b] | std::uint32_t{d[b + 1]} << 8 | std::uint32_t{d[b + 2]} << 16;
-  gif.bitPos = bit + gif.codeSize;
-  return static_cast<int>(v >> (bit & 7)) & gif.codeMask;
-}
-
 bool ReadGifImageDescriptor(GifDecoder& gif, GifRawStore& raw) {
   int separator = ReadGifByte(gif, raw);
   while (separator == ExtensionIntroducer) {

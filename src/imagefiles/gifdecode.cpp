@@ -6,21 +6,22 @@ namespace {
 
 // The decoded pixels go straight onto the screen; a key typed stops the decoding.
 struct ScreenSink {
-  Program& p;
-  void SetPixel(int x, int y, int colour) { p.m.screen.SetPixel(x, y, colour); }
-  bool Stop() { return !p.m.PollKey().empty(); }
+  Screen& screen;
+  Machine& machine;
+  void SetPixel(int x, int y, int colour) { screen.SetPixel(x, y, colour); }
+  bool Stop() { return !machine.PollKey().empty(); }
 };
 
 }  // namespace
 
 void PutGifPixel(Program& p, int colour) {
-  ScreenSink sink{p};
+  ScreenSink sink{p.m.screen, p.m};
   PutGifPixel(p.gif, sink, colour);
 }
 
 // The decoder's innermost routines are compiled into its loop.
 [[gnu::flatten]] void DecodeGifData(Program& p) {
-  ScreenSink sink{p};
+  ScreenSink sink{p.m.screen, p.m};
   DecodeGifData(p.gif, sink);
 }
 
