@@ -49,7 +49,7 @@ Picture to BSV (at most 320x200; the picture's own colours are matched onto a pa
   morvin-convert ship.png SHIP.BSV --palette GAME.PAL --dither
                                                     onto an existing palette, nearest colour
   morvin-convert logo.gif LOGO.BSV --transparent 5  transparent pixels become colour 5 (else 0)
-  morvin-convert photo.png PIC.BSV --fit            scaled down to fit, keeping the aspect
+  morvin-convert photo.jpg PIC.BSV --fit            scaled down to fit, keeping the aspect
   morvin-convert photo.png PIC.BSV --crop 0,0,320,200
   morvin-convert ship.png SHIP.BSV --basic          also SHIP.BAS, which shows it in BASIC
 BSV to a picture:

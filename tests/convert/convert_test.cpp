@@ -418,9 +418,9 @@ TEST(Convert, HelpListsEveryUseWithAnExample) {
   EXPECT_EQ(r.status, 0);
   for (const char* use :
        {"ship.png SHIP.BSV", "--palette GAME.PAL --dither", "--colours 16", "--transparent 5",
-        "--fit", "--crop", "--basic", "SHIP.BSV ship.png --scale 3", "SHIP.BSV ship.gif",
-        "SHIP.MRG --at 100,50 --remove-black", "ship.png SHIP.GIF", "SUNSET.PAL sunset.gpl",
-        "sunset.gpl SUNSET.PAL", "SHIP.BSV SHIP.BAS"}) {
+        "photo.jpg PIC.BSV --fit", "--crop", "--basic", "SHIP.BSV ship.png --scale 3",
+        "SHIP.BSV ship.gif", "SHIP.MRG --at 100,50 --remove-black", "ship.png SHIP.GIF",
+        "SUNSET.PAL sunset.gpl", "sunset.gpl SUNSET.PAL", "SHIP.BSV SHIP.BAS"}) {
     EXPECT_NE(r.out.find(use), std::string::npos) << use;
   }
 }
