@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets in build-fuzz/ and runs each for N seconds (default 30), all at
 # once, on a copy of its seed corpus from tests/fuzz/corpus/<target>/. Fails when any target
 # reports a finding: a crash, a sanitizer report, a leak, a timeout or running out of memory.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bsv, palette, gif, answer)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bsv, palette, gif, answer, picture)
 # FUZZ_BUILD_DIR names another build directory.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -40,6 +40,7 @@ max_len() {
     bsv) echo 65542 ;;
     gif) echo 32768 ;;
     palette) echo 32768 ;;
+    picture) echo 65536 ;;
     *) echo 4096 ;;
   esac
 }

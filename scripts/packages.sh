@@ -23,9 +23,11 @@ ensure_packages() {
 }
 
 # shellcheck disable=SC2034 # used by the scripts that source this file
+# The program and morvin-convert (libspng, giflib, libimagequant and libjpeg are the
+# converter's).
 BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
-  libbenchmark-dev)
+  libbenchmark-dev libspng-dev libgif-dev libimagequant-dev libjpeg62-turbo-dev)
 # shellcheck disable=SC2034
-TEST_PACKAGES=(xvfb xdotool imagemagick libgif-dev giflib-tools gifsicle clang)
+TEST_PACKAGES=(xvfb xdotool imagemagick giflib-tools gifsicle clang time)
 # shellcheck disable=SC2034
 BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds MORVIN and starts it in ./pictures, which holds the files it needs beside your work.
+# Builds MORVIN and morvin-convert and starts MORVIN in ./pictures, which holds the files it
+# needs beside your work.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
@@ -7,7 +8,7 @@ source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target morvin
+cmake --build build --target morvin morvin-convert
 
 mkdir -p pictures
 cp build/TOOLS.ICO pictures/

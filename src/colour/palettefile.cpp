@@ -12,56 +12,18 @@
 
 namespace {
 
-constexpr std::size_t SlotBytes = 128;
-constexpr std::size_t EntryBytes = 4;
-// A file written from scratch ends right after the last entry.
-constexpr std::size_t FileBytes = 255 * SlotBytes + EntryBytes;
 constexpr const char* DefaultPaletteFile = "DEFAULT.PAL";
-
-// Bytes past the end of the file count as 0, also inside an entry cut by the end.
-PackedColor EntryAt(std::span<const std::uint8_t> bytes, int index) {
-  const std::size_t at = SlotBytes * static_cast<std::size_t>(index);
-  std::uint32_t value = 0;
-  for (std::size_t k = 0; k < EntryBytes; ++k) {
-    if (at + k < bytes.size()) value |= std::uint32_t{bytes[at + k]} << (8 * k);
-  }
-  return static_cast<PackedColor>(value);
-}
-
-void PutEntry(std::vector<std::uint8_t>& bytes, int index, PackedColor colour) {
-  const std::size_t at = SlotBytes * static_cast<std::size_t>(index);
-  const auto value = static_cast<std::uint32_t>(colour);
-  for (std::size_t k = 0; k < EntryBytes; ++k) {
-    bytes[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
-  }
-}
+// An old colour with no new one this close on all three components keeps its remap entry.
+constexpr int ConvertTolerance = 15;
 
 // The slot bytes of a palette file for reading alone, a missing file being created empty.
 std::vector<std::uint8_t> ReadSlots(const Program& p, std::string_view name) {
   p.dir.Touch(name);
-  return p.dir.ReadPrefix(name, FileBytes);
+  return p.dir.ReadPrefix(name, PaletteFileBytes);
 }
 
 void FillTable(Table<PackedColor, 256>& table, std::span<const std::uint8_t> bytes) {
-  for (int i = 0; i < 256; ++i) table[i] = EntryAt(bytes, i);
-}
-
-// The lowest index of the new palette whose largest component difference to the old colour is
-// the smallest, when that difference is at most 15; nothing otherwise.
-int NearestEntry(const ColorLevels& old, std::span<const ColorLevels, 256> fresh) {
-  int best = 16;
-  int bestIndex = -1;
-  for (int j = 0; j < 256; ++j) {
-    const ColorLevels& c = fresh[static_cast<std::size_t>(j)];
-    const int d = std::max(
-        {std::abs(c.red - old.red), std::abs(c.green - old.green), std::abs(c.blue - old.blue)});
-    if (d < best) {
-      best = d;
-      bestIndex = j;
-      if (d == 0) break;
-    }
-  }
-  return bestIndex;
+  ReadPaletteSlots(bytes, table.cells());
 }
 
 // Repaints the whole picture with the nearest colours of the palette being loaded, then
@@ -69,14 +31,13 @@ int NearestEntry(const ColorLevels& old, std::span<const ColorLevels, 256> fresh
 void ConvertPicture(Program& p) {
   PaletteTables& pal = p.palette;
   Screen& scr = p.screen();
-  std::array<ColorLevels, 256> fresh{};
-  for (int j = 0; j < 256; ++j) fresh[static_cast<std::size_t>(j)] = SplitColor(pal.loading[j]);
+  const PaletteLevels fresh(pal.loading.cells());
   for (int c = 0; c < 256; ++c) {
     scr.MoveCursor(24, 1);
     scr.PrintText("Working...", false);
     scr.PrintNumber(c * 100 / 255, false);
     scr.PrintText("%", true);
-    const int nearest = NearestEntry(SplitColor(pal.current[c]), fresh);
+    const int nearest = NearestEntry(SplitColor(pal.current[c]), fresh, ConvertTolerance);
     if (nearest >= 0) pal.remap[c] = static_cast<std::int16_t>(nearest);
   }
   SwitchView(p);
@@ -90,24 +51,13 @@ void ConvertPicture(Program& p) {
 
 }  // namespace
 
-ColorLevels SplitColor(PackedColor value) {
-  const int blue = value / 65536;
-  const int green = (value - 65536 * blue) / 256;
-  const int red = value - 65536 * blue - 256 * green;
-  return {red, green, blue};
-}
-
-PackedColor PackColor(int red, int green, int blue) {
-  return red + 256 * green + 65536 * blue;
-}
-
 void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table) {
   FillTable(table, ReadSlots(p, name));
 }
 
 PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index) {
   if (index < 0 || index > 255) RaiseError(err::SubscriptOutOfRange);
-  return EntryAt(ReadSlots(p, name), index);
+  return PaletteEntryAt(ReadSlots(p, name), index);
 }
 
 void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor, 256>& table) {
@@ -116,9 +66,8 @@ void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor
   // file is replaced at once, so a failed write leaves the old one as it was, and a read-only
   // one is refused.
   std::vector<std::uint8_t> bytes =
-      p.dir.Exists(name) ? p.dir.ReadPrefix(name, FileBytes) : std::vector<std::uint8_t>{};
-  bytes.resize(FileBytes, 0);
-  for (int i = 0; i < 256; ++i) PutEntry(bytes, i, table[i]);
+      p.dir.Exists(name) ? p.dir.ReadPrefix(name, PaletteFileBytes) : std::vector<std::uint8_t>{};
+  WritePaletteSlots(bytes, table.cells());
   p.dir.WriteKeepingTail(name, bytes);
 }
 
@@ -148,7 +97,7 @@ bool PaletteLoad(Program& p) {
     WaitForKeyOrLeft(p, DosDir::Upper(s.paletteName) + ".PAL does not exist.");
     return false;
   }
-  const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, FileBytes);
+  const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, PaletteFileBytes);
   s.convertAnswer = p.m.InputLine("Palette:Convert(Y/N)? ");
   if (DosDir::Upper(s.convertAnswer) != "Y") {
     // The table keeps what was read even when the palette refuses it.

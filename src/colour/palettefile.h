@@ -2,13 +2,8 @@
 
 #include <string_view>
 
+#include "formats/palette.h"
 #include "shell/program.h"
-
-struct ColorLevels {
-  int red = 0, green = 0, blue = 0;
-};
-ColorLevels SplitColor(PackedColor value);
-PackedColor PackColor(int red, int green, int blue);
 
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.
 void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table);

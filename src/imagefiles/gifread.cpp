@@ -28,42 +28,6 @@ void RefuseGif(Program& p) {
 
 }  // namespace
 
-int ReadGifByte(GifDecoder& gif, const GifRawStore& raw) {
-  if (gif.rawIndex >= GifRawCells) RaiseError(err::GifRawLimit);
-  return raw[static_cast<std::size_t>(gif.rawIndex++)];
-}
-
-int ReadGifWord(GifDecoder& gif, const GifRawStore& raw) {
-  const int low = ReadGifByte(gif, raw);
-  return low + 256 * ReadGifByte(gif, raw);
-}
-
-void ReadGifColorTable(GifDecoder& gif, const GifRawStore& raw) {
-  for (int i = 0; i < gif.colorCount; ++i) {
-    const int red = ReadGifByte(gif, raw) / 4;
-    const int green = ReadGifByte(gif, raw) / 4;
-    const int blue = ReadGifByte(gif, raw) / 4;
-    gif.paletteTable[i] = red + 256 * green + 65536 * blue;
-  }
-}
-
-bool ReadGifHeader(GifDecoder& gif, const GifRawStore& raw) {
-  std::string signature;
-  for (int i = 0; i < 6; ++i) signature += static_cast<char>(ReadGifByte(gif, raw));
-  if (signature != "GIF87a") return false;
-  ReadGifWord(gif, raw);  // logical screen width and height, not used
-  ReadGifWord(gif, raw);
-  const int flags = ReadGifByte(gif, raw);
-  gif.globalTable = (flags & 0x80) != 0;
-  gif.colorCount = static_cast<std::int16_t>(2 << (flags & 7));
-  gif.maxRoot = static_cast<std::int16_t>(gif.colorCount - 1);
-  gif.background = static_cast<std::int16_t>(ReadGifByte(gif, raw));
-  ReadGifByte(gif, raw);  // pixel aspect, not used
-  // Entry 0 keeps the table's own colour: the background index is no colour.
-  if (gif.globalTable) ReadGifColorTable(gif, raw);
-  return true;
-}
-
 void LoadGif(Program& p) {
   p.m.MouseVisible(0);
   SnapshotCanvas(p, Undo2File);

@@ -1,6 +1,9 @@
+#include "formats/mrg.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "imagefiles/imagefiles.h"
 #include "shell/shell.h"
@@ -9,41 +12,17 @@
 
 namespace {
 
-void AppendPset(std::string& text, int x, int y, int c) {
-  text += "PSET(" + NumberText(x) + "," + NumberText(y) + ")," + NumberText(c) + "\r\n";
-}
-
-void AppendLine(std::string& text, int xa, int xb, int y, int c) {
-  text += "LINE (" + NumberText(xa) + "," + NumberText(y) + ")-(" + NumberText(xb) + "," +
-          NumberText(y) + ")," + NumberText(c) + "\r\n";
-}
-
-// One statement per run of same-coloured pixels, row by row. The pixel right of the box is
-// read only to end each row's last run.
-std::string ScanBox(const Program& p) {
+// The box's pixels as the scan reads them, with the one right of each row; -1 off the clip.
+std::vector<int> BoxPixels(const Program& p) {
   const DrawState& s = p.s;
   const Screen& scr = p.m.screen;
-  const bool dropBlack = DosDir::Upper(s.removeBlack) == "Y";
-  std::string text;
+  std::vector<int> pixels;
+  pixels.reserve(static_cast<std::size_t>(s.x2 - s.x1 + 2) *
+                 static_cast<std::size_t>(s.y2 - s.y1 + 1));
   for (int y = s.y1; y <= s.y2; ++y) {
-    int c = scr.GetPixel(s.x1, y);
-    int run = 1;
-    int x = s.x1 + 1;
-    for (; x <= s.x2 + 1; ++x) {
-      const int pixel = scr.GetPixel(x, y);
-      if (pixel != c) {
-        if (!(dropBlack && c == 0)) {
-          if (run == 1) AppendPset(text, x - 1, y, c);
-          if (run > 1) AppendLine(text, x - run, x - 1, y, c);
-        }
-        run = 0;
-      }
-      ++run;
-      c = pixel;
-    }
-    if (run > 1 && !(dropBlack && c == 0)) AppendLine(text, x - run, x - 1, y, c);
+    for (int x = s.x1; x <= s.x2 + 1; ++x) pixels.push_back(scr.GetPixel(x, y));
   }
-  return text;
+  return pixels;
 }
 
 }  // namespace
@@ -52,7 +31,8 @@ void MrgExport(Program& p) {
   DrawState& s = p.s;
   Screen& scr = p.screen();
   p.m.MouseVisible(0);
-  const std::string text = ScanBox(p);
+  const std::string text =
+      MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), DosDir::Upper(s.removeBlack) == "Y");
   p.dir.WriteAll(MergeFile,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;

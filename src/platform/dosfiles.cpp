@@ -14,7 +14,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/errors.h"
+#include "formats/errors.h"
 
 namespace fs = std::filesystem;
 

@@ -5,16 +5,13 @@
 #include <span>
 #include <string_view>
 
+#include "formats/bsv.h"
 #include "platform/dosfiles.h"
 
 // The one buffer every canvas and whole-screen capture goes through: exactly a whole-screen
 // block. Never cleared: bytes past the block it holds are left from earlier, larger ones.
 inline constexpr std::size_t ImageBufferBytes = 64004;
 using ImageBuffer = std::array<std::uint8_t, ImageBufferBytes>;
-
-// ImageBlock header fields.
-int BlockWidth(std::span<const std::uint8_t> block);  // width in bits / 8
-int BlockHeight(std::span<const std::uint8_t> block);
 
 // BSV files: FD, segment, offset, length L, then L bytes.
 void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std::uint8_t> source,

@@ -4,14 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/errors.h"
-
-const std::array<Rgb, 256>& DefaultPalette() {
-  static const std::array<Rgb, 256> kDefault = {{
-#include "default_palette.inc"
-  }};
-  return kDefault;
-}
+#include "formats/errors.h"
 
 Screen::Screen() : palette_(DefaultPalette()) {
   textCells_.fill(' ');

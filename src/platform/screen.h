@@ -9,19 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/basicnumber.h"
+#include "formats/palette.h"
+
 // PUT actions, numbered as BASIC numbers them.
 enum class PutAction : std::uint8_t { Or = 0, And = 1, Preset = 2, Pset = 3, Xor = 4 };
-
-// red + 256 * green + 65536 * blue, each 0..63; -1 leaves a register alone.
-using PackedColor = std::int32_t;
-
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;  // 6-bit levels
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The standard VGA 256-colour default palette, loaded when the graphics mode is entered.
-const std::array<Rgb, 256>& DefaultPalette();
 
 // The 320x200 256-colour screen with its palette registers, clip and text window, and the
 // 80x25 text mode the program starts and ends in. Pure logic: the backend only shows it.
@@ -149,6 +141,3 @@ inline int Screen::GetPixel(int x, int y) const {
 // The 8x8 glyph of a printable character: 8 rows, bit 7 the leftmost pixel. Other characters
 // draw as a blank cell.
 const std::array<std::uint8_t, 8>& Glyph(char c);
-
-// The numeric form BASIC prints: a blank or minus sign, the digits, one trailing blank.
-std::string NumberText(long value);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
+#include "formats/errors.h"
 #include "platform/screen.h"
 
 const std::array<std::uint8_t, 8>& Glyph(char c) {
@@ -12,13 +12,6 @@ const std::array<std::uint8_t, 8>& Glyph(char c) {
   static const std::array<std::uint8_t, 8> kBlank{};
   const auto code = static_cast<unsigned char>(c);
   return code >= 32 && code <= 126 ? kFont[code - 32u] : kBlank;
-}
-
-std::string NumberText(long value) {
-  // Through the unsigned magnitude, so the most negative value prints too.
-  const unsigned long magnitude =
-      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
 }
 
 void Screen::ClearTextCells() {

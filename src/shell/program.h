@@ -6,8 +6,9 @@
 #include <map>
 #include <string>
 
+#include "formats/errors.h"
+#include "formats/gif87a.h"
 #include "platform/dosfiles.h"
-#include "platform/errors.h"
 #include "platform/imagefile.h"
 #include "platform/machine.h"
 
@@ -41,29 +42,6 @@ struct PaletteTables {
   Table<PackedColor, 256> current;  // PaletteTable
   Table<PackedColor, 256> loading;  // LoadPaletteTable
   Table<std::int16_t, 256> remap;   // RemapTable
-};
-
-// The GIF import's state record and its tables; they outlive each import.
-struct GifDecoder {
-  std::int32_t rawIndex = 0;
-  bool globalTable = false;
-  std::int16_t colorCount = 0, maxRoot = 0, background = 0;
-  std::int16_t pixelX = 0, pixelY = 0, pass = 0;
-  std::int32_t bitPos = 0;
-  std::int32_t imageWidth = 0, imageHeight = 0;
-  bool interlaced = false;
-  std::int16_t clearCode = 0, endCode = 0, firstFree = 0, initialCodeSize = 0;
-  std::int16_t codeSize = 0, codeLimit = 0, codeMask = 0, nextCode = 0;
-  std::int16_t oldCode = 0, firstChar = 0;
-  std::int32_t stackDepth = 0, dataLength = 0;
-  Table<PackedColor, 256> paletteTable;  // GifPaletteTable
-  Table<std::uint8_t, 32001> dataStore;  // GifDataStore
-  Table<std::int16_t, 4096> prefixTable;
-  Table<std::int16_t, 4096> suffixTable;
-  Table<std::int16_t, 4096> lengthTable;  // pixels in the string of each code
-  Table<std::int16_t, 4097> outputStack;  // room for the longest 12-bit string
-  Table<std::int16_t, 10> codeLimitTable;
-  Table<std::int16_t, 10> codeMaskTable;
 };
 
 // The drawing area of the normal view.

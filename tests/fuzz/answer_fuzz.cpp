@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_dir.h"
 #include "platform/backend.h"
 #include "platform/dosfiles.h"
-#include "platform/errors.h"
+#include "formats/errors.h"
 #include "platform/machine.h"
 
 namespace {

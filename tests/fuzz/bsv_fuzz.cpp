@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/errors.h"
+#include "formats/errors.h"
 #include "platform/imagefile.h"
 #include "platform/screen.h"
 #include "shell/program.h"

@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_dir.h"
 #include "imagefiles/gif.h"
 #include "platform/backend.h"
-#include "platform/errors.h"
+#include "formats/errors.h"
 #include "shell/program.h"
 
 namespace {

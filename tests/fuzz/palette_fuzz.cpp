@@ -4,7 +4,7 @@
 
 #include "colour/palettefile.h"
 #include "fuzz/fuzz_dir.h"
-#include "platform/errors.h"
+#include "formats/errors.h"
 #include "platform/script_backend.h"
 #include "shell/program.h"
 

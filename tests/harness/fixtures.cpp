@@ -4,7 +4,7 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "platform/errors.h"
+#include "formats/errors.h"
 
 std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
                                   std::size_t length) {

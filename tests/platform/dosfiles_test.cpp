@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness/fixtures.h"
-#include "platform/errors.h"
+#include "formats/errors.h"
 
 namespace {
 

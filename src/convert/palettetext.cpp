@@ -1,0 +1,230 @@
+#include "convert/palettetext.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "convert/picture.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& reason) {
+  throw ConvertError(reason);
+}
+
+struct Rgb8 {
+  int r = 0, g = 0, b = 0;
+};
+
+PackedColor From8(const Rgb8& c) {
+  return PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+}
+
+Rgb8 To8(PackedColor v) {
+  const ColorLevels c = SplitColor(v);
+  return {Level8(c.red), Level8(c.green), Level8(c.blue)};
+}
+
+std::vector<std::string> Lines(std::span<const std::uint8_t> bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::uint8_t b : bytes) {
+    if (b == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(b);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool Level(int v) {
+  return v >= 0 && v <= 255;
+}
+
+Palette256 FromList(const std::vector<Rgb8>& colours, const char* what) {
+  if (colours.size() > 256) {
+    Fail(std::string(what) + " lists " + std::to_string(colours.size()) +
+         " colours, more than the 256 a palette holds");
+  }
+  Palette256 out{};
+  for (std::size_t i = 0; i < colours.size(); ++i) out[i] = From8(colours[i]);
+  return out;
+}
+
+// Three numbers 0..255 at the start of a line.
+bool ParseTriple(const std::string& line, Rgb8& c) {
+  std::istringstream in(line);
+  if (!(in >> c.r >> c.g >> c.b)) return false;
+  return Level(c.r) && Level(c.g) && Level(c.b);
+}
+
+Palette256 ReadMorvin(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < PaletteFileBytes) {
+    Fail("is " + std::to_string(bytes.size()) + " bytes, too short for a palette file (" +
+         std::to_string(PaletteFileBytes) + " bytes of 256 slots)");
+  }
+  Palette256 out{};
+  ReadPaletteSlots(bytes, out);
+  for (std::size_t i = 0; i < 256; ++i) {
+    if ((out[i] & ~0x3F3F3F) != 0) {
+      Fail("colour " + std::to_string(i) + " is no colour of 6-bit levels");
+    }
+  }
+  return out;
+}
+
+Palette256 ReadGimp(std::span<const std::uint8_t> bytes) {
+  const std::vector<std::string> lines = Lines(bytes);
+  if (lines.empty() || lines[0].rfind("GIMP Palette", 0) != 0) {
+    Fail("is no GIMP palette (no \"GIMP Palette\" line)");
+  }
+  std::vector<Rgb8> colours;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    const std::size_t first = l.find_first_not_of(" \t");
+    if (first == std::string::npos || l[first] == '#') continue;
+    if (l.rfind("Name:", 0) == 0 || l.rfind("Columns:", 0) == 0) continue;
+    Rgb8 c;
+    if (!ParseTriple(l, c)) Fail("line " + std::to_string(i + 1) + " is no colour");
+    colours.push_back(c);
+  }
+  return FromList(colours, "the GIMP palette");
+}
+
+Palette256 ReadJasc(std::span<const std::uint8_t> bytes) {
+  const std::vector<std::string> lines = Lines(bytes);
+  if (lines.size() < 3 || lines[0] != "JASC-PAL") Fail("is no JASC-PAL palette");
+  int count = 0;
+  if (std::sscanf(lines[2].c_str(), "%d", &count) != 1 || count < 0) {
+    Fail("line 3 of the JASC-PAL palette is no colour count");
+  }
+  if (lines.size() < 3 + static_cast<std::size_t>(count)) {
+    Fail("the JASC-PAL palette announces " + std::to_string(count) + " colours but lists " +
+         std::to_string(lines.size() - 3));
+  }
+  std::vector<Rgb8> colours;
+  for (int i = 0; i < count && colours.size() <= 256; ++i) {
+    Rgb8 c;
+    if (!ParseTriple(lines[3 + static_cast<std::size_t>(i)], c)) {
+      Fail("line " + std::to_string(4 + i) + " is no colour");
+    }
+    colours.push_back(c);
+  }
+  return FromList(colours, "the JASC-PAL palette");
+}
+
+Palette256 ReadAct(std::span<const std::uint8_t> bytes) {
+  // 768 bytes, or 772 with a colour count and a transparent index after the table.
+  if (bytes.size() != 768 && bytes.size() != 772) {
+    Fail("is " + std::to_string(bytes.size()) + " bytes; an Adobe colour table has 768 (or 772)");
+  }
+  std::size_t count = 256;
+  if (bytes.size() == 772) {
+    count = static_cast<std::size_t>(bytes[768] << 8 | bytes[769]);
+    if (count == 0 || count > 256) count = 256;
+  }
+  std::vector<Rgb8> colours;
+  for (std::size_t i = 0; i < count; ++i) {
+    colours.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
+  }
+  return FromList(colours, "the colour table");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Palette256 ReadHex(std::span<const std::uint8_t> bytes) {
+  const std::vector<std::string> lines = Lines(bytes);
+  std::vector<Rgb8> colours;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
+    if (l.empty()) continue;
+    if (l[0] == '#') l.erase(0, 1);
+    int v[6] = {};
+    bool ok = l.size() == 6;
+    for (std::size_t k = 0; ok && k < 6; ++k) ok = (v[k] = HexDigit(l[k])) >= 0;
+    if (!ok) Fail("line " + std::to_string(i + 1) + " is no colour of six hex digits");
+    colours.push_back({v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]});
+  }
+  return FromList(colours, "the hex list");
+}
+
+std::vector<std::uint8_t> Text(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+bool IsJascPalette(std::span<const std::uint8_t> bytes) {
+  static constexpr char Head[] = "JASC-PAL";
+  return bytes.size() >= 8 && std::equal(Head, Head + 8, bytes.begin());
+}
+
+Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind) {
+  switch (kind) {
+    case PaletteKind::Morvin:
+      return ReadMorvin(bytes);
+    case PaletteKind::Gimp:
+      return ReadGimp(bytes);
+    case PaletteKind::Jasc:
+      return ReadJasc(bytes);
+    case PaletteKind::Act:
+      return ReadAct(bytes);
+    case PaletteKind::Hex:
+      return ReadHex(bytes);
+  }
+  Fail("unknown palette kind");
+}
+
+std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind kind) {
+  std::ostringstream out;
+  switch (kind) {
+    case PaletteKind::Morvin: {
+      std::vector<std::uint8_t> bytes;
+      WritePaletteSlots(bytes, palette);
+      return bytes;
+    }
+    case PaletteKind::Act: {
+      std::vector<std::uint8_t> bytes;
+      for (PackedColor v : palette) {
+        const Rgb8 c = To8(v);
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                   static_cast<std::uint8_t>(c.b)});
+      }
+      return bytes;
+    }
+    case PaletteKind::Gimp:
+      out << "GIMP Palette\nName: MORVIN\nColumns: 16\n#\n";
+      for (std::size_t i = 0; i < 256; ++i) {
+        const Rgb8 c = To8(palette[i]);
+        char line[40];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.r, c.g, c.b, i);
+        out << line;
+      }
+      return Text(out.str());
+    case PaletteKind::Jasc:
+      out << "JASC-PAL\r\n0100\r\n256\r\n";
+      for (PackedColor v : palette) {
+        const Rgb8 c = To8(v);
+        out << c.r << ' ' << c.g << ' ' << c.b << "\r\n";
+      }
+      return Text(out.str());
+    case PaletteKind::Hex:
+      for (PackedColor v : palette) {
+        const Rgb8 c = To8(v);
+        char line[8];
+        std::snprintf(line, sizeof line, "%02x%02x%02x", c.r, c.g, c.b);
+        out << line << '\n';
+      }
+      return Text(out.str());
+  }
+  Fail("unknown palette kind");
+}

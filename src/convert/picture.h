@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/palette.h"
+
+// What goes wrong with one file: the converter names the file and gives this reason.
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest picture read, so that hostile dimensions are refused before anything is
+// allocated: 4096 x 4096 pixels of four bytes.
+inline constexpr std::size_t MaxPicturePixels = std::size_t{4096} * 4096;
+inline constexpr int MaxPictureSide = 65535;
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// A picture as read: its colours, and for a picture made of palette indexes (indexed PNG, GIF,
+// BMP of up to 8 bits) the indexes and that palette as well.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgba> pixels;  // row by row
+  std::vector<std::uint8_t> indexes;
+  std::vector<Rgba> palette;  // the picture's own, when indexes are given
+  std::optional<int> transparentIndex;
+};
+
+enum class PictureKind { Png, Gif, Bmp, Jpeg };
+
+// The reader for a file's bytes, by what they begin with; nullopt when no reader knows them.
+std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes);
+// Throws ConvertError with the reason.
+Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind);
+
+// An indexed picture in a palette of 6-bit levels.
+struct IndexedPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::array<PackedColor, 256> palette{};
+};
+
+// Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`.
+std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale);
+// GIF87a: one image, the global table of 256 colours, no extensions.
+std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture);

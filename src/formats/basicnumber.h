@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// The numeric form BASIC prints: a blank or minus sign, the digits, one trailing blank.
+std::string NumberText(long value);

@@ -1,0 +1,57 @@
+// The picture and palette readers of morvin-convert on any bytes: PNG, GIF and BMP as their
+// first bytes say, and every palette kind. A picture read must be whole and consistent, and a
+// small one is mapped onto the default palette as a BSV conversion maps it.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "convert/mapping.h"
+#include "convert/palettetext.h"
+#include "convert/picture.h"
+
+namespace {
+
+void CheckPicture(const Picture& pic) {
+  const auto count = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
+  if (pic.width <= 0 || pic.height <= 0 || count > MaxPicturePixels) std::abort();
+  if (pic.pixels.size() != count) std::abort();
+  if (!pic.indexes.empty()) {
+    if (pic.indexes.size() != count) std::abort();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pic.indexes[i] >= pic.palette.size()) std::abort();
+      if (!(pic.pixels[i] == pic.palette[pic.indexes[i]])) std::abort();
+    }
+  }
+  if (pic.width > 320 || pic.height > 200) return;
+  Palette256 vga{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
+  }
+  const IndexedPicture mapped = MapOntoPalette(pic, vga, true, 0);
+  if (mapped.pixels.size() != count) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (const auto kind = SniffPicture(bytes)) {
+    try {
+      CheckPicture(ReadPicture(bytes, *kind));
+    } catch (const ConvertError&) {
+    }
+  }
+  for (PaletteKind kind : {PaletteKind::Morvin, PaletteKind::Gimp, PaletteKind::Jasc,
+                           PaletteKind::Act, PaletteKind::Hex}) {
+    try {
+      const Palette256 pal = ReadPalette(bytes, kind);
+      // Every colour read is one of 6-bit levels, and written out it reads back the same.
+      for (PackedColor c : pal) {
+        if ((c & ~0x3F3F3F) != 0) std::abort();
+      }
+      if (ReadPalette(WritePalette(pal, kind), kind) != pal) std::abort();
+    } catch (const ConvertError&) {
+    }
+  }
+  return 0;
+}
