@@ -8,7 +8,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages build-essential cmake ninja-build clang
+ensure_packages "${FUZZ_PACKAGES[@]}"
 
 DURATION=${1:-30}
 shift || true

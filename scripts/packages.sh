@@ -22,8 +22,19 @@ ensure_packages() {
     "${missing[@]}"
 }
 
+# What each configuration needs, so that each script installs exactly what it builds with.
 # shellcheck disable=SC2034 # used by the scripts that source this file
-BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
-  libbenchmark-dev)
+BUILD_TOOLS=(build-essential cmake ninja-build)
+# The program alone (scripts/run.sh): the window host.
 # shellcheck disable=SC2034
-TEST_PACKAGES=(xvfb xdotool imagemagick libgif-dev giflib-tools gifsicle clang)
+PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev)
+# The tests: GoogleTest, giflib as the GIF tests' reference decoder, and for the real-window
+# suite Xvfb and Xlib with the XTest extension.
+# shellcheck disable=SC2034
+TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libgif-dev xvfb libx11-dev libxtst-dev)
+# The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
+# shellcheck disable=SC2034
+FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev)
+# The benchmarks (README): Google Benchmark, giflib to compare the GIF decoder with.
+# shellcheck disable=SC2034
+BENCH_PACKAGES=("${BUILD_TOOLS[@]}" libbenchmark-dev libgif-dev)
