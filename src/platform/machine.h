@@ -30,6 +30,7 @@ class Machine {
   void MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons);
   void MouseShape(const PointerMasks& masks, int hotX, int hotY);
   void WaitButtonsUp();
+  bool TakeMiddlePress() { return mouse_.TakeMiddlePress(); }
   const MouseDriver& mouse() const { return mouse_; }
   void setMousePresent(bool present) { mouse_.setPresent(present); }
 
@@ -50,7 +51,8 @@ class Machine {
 
   Backend& backend_;
   MouseDriver mouse_;
-  std::deque<char> typeAhead_;
+  static constexpr std::size_t TypeAheadKeys = 15;
+  std::deque<std::string> typeAhead_;  // one key each
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   bool shownPointerVisible_ = false;
   int shownPointerLeft_ = 0, shownPointerTop_ = 0;
