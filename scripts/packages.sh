@@ -25,9 +25,9 @@ ensure_packages() {
 # What each configuration needs, so that each script installs exactly what it builds with.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 BUILD_TOOLS=(build-essential cmake ninja-build)
-# The program alone (scripts/run.sh): the window host.
+# The program alone (scripts/run.sh): the window host, and Xlib to notice the window lost.
 # shellcheck disable=SC2034
-PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev)
+PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev libx11-dev)
 # The tests: GoogleTest, giflib as the GIF tests' reference decoder, and for the real-window
 # suite Xvfb and Xlib with the XTest extension.
 # shellcheck disable=SC2034

@@ -5,11 +5,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/mouseevents.h"
 
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
 // of that window, and the local time of day.
@@ -45,6 +45,8 @@ class SdlBackend : public Backend {
   void Redraw();
   SDL_Rect PictureRect() const;  // the 4:3 letterboxed area, in renderer output pixels
   void HandleEvent(const SDL_Event& e, DeviceInput& in);
+  void DevicePosition(int windowX, int windowY, int& rawX, int& y) const;
+  void WatchWindowSystem();
   void HandleKey(const SDL_KeyboardEvent& key, DeviceInput& in);
   void ToggleFullScreen();
 
@@ -58,8 +60,8 @@ class SdlBackend : public Backend {
   int sourceWidth_ = 0, sourceHeight_ = 0;
   int upscaledWidth_ = 0, upscaledHeight_ = 0;
 
-  DeviceInput state_;              // position, buttons and window state between polls
-  std::deque<SDL_Event> pending_;  // events taken from SDL but not handled yet
+  DeviceInput state_;        // position, buttons and window state between polls
+  MouseEvents mouseEvents_;  // taken from SDL, reported one button transition per poll
   static constexpr int KeyChecksPerPump = 16;
   int keyChecksSincePump_ = 0;
   bool fullScreen_ = false;
