@@ -5,6 +5,9 @@
 #   scripts/idle_cpu.sh [build dir]     (default: build-test)
 set -uo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/packages.sh
+source "$ROOT/scripts/packages.sh"
+ensure_packages xvfb xdotool
 BUILD=$(cd "${1:-$ROOT/build-test}" && pwd)
 WORK=$(mktemp -d)
 XVFB_PID="" MORVIN_PID=""
