@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Proves that a package list is enough for a configuration: configures and builds it from
-# scratch under strace and checks that every installed file the compilers, linkers and CMake
-# opened belongs to a package of the list, to one they depend on, or to the base system.
+# Proves that a package list is enough for a configuration: configures it from scratch, builds
+# it under strace and checks that every installed file the compilers and linkers opened belongs
+# to a package of the list, to one they depend on, or to the base system. (The configure step is
+# left out of the trace: CMake looks for many optional tools and libraries and reads whatever is
+# there.)
 #
 #   scripts/check_packages.sh NAME "PACKAGE..." CMAKE-ARGS... -- TARGET...
 set -euo pipefail
@@ -38,16 +40,16 @@ while ((${#queue[@]} > 0)); do
   for dep in ${deps//[,|]/ }; do queue+=("$dep"); done
 done
 
-(cd "$work" && strace -f -qq -e trace=openat,execve -o "$work/trace" \
-  cmake -S "$ROOT" -B "$work/build" -G Ninja "${cmake_args[@]}" >/dev/null &&
+(cd "$work" && cmake -S "$ROOT" -B "$work/build" -G Ninja "${cmake_args[@]}" >/dev/null &&
   strace -f -qq -e trace=openat,execve -o "$work/trace.build" \
     cmake --build "$work/build" -j "${JOBS:-6}" --target "${targets[@]}" >/dev/null)
 
 # Files opened or run that exist, outside the source and build trees. The linker's plugin (the
-# LLVM one, with its library) and the locale files are read when present and never needed.
-grep -hoE '^[0-9]+ +(openat\([^"]*|execve\()"[^"]+"[^=]*= [0-9]+' "$work/trace" "$work/trace.build" |
+# LLVM one, with its library) and the locale files are read when present and never needed; CMake
+# takes LLVM's archiver with clang when it is installed, and binutils' otherwise.
+grep -hoE '^[0-9]+ +(openat\([^"]*|execve\()"[^"]+"[^=]*= [0-9]+' "$work/trace.build" |
   sed -E 's/^[^"]*"([^"]+)".*/\1/' | grep -E '^/(usr|lib)/' | grep -v '/bfd-plugins/' | sort -u |
-  while read -r f; do [[ -f $f ]] && realpath "$f"; done | grep -vE '^/etc/|/libLLVM-|/locale/' |
+  while read -r f; do [[ -f $f ]] && realpath "$f"; done | grep -vE '^/etc/|/libLLVM-|/locale/|/llvm-(ar|ranlib)$' |
   sort -u >"$work/files"
 
 # Owners of every file at once; dpkg knows some under /lib only.
