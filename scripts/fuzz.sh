@@ -3,18 +3,18 @@
 # once, on a copy of its seed corpus from tests/fuzz/corpus/<target>/. Fails when any target
 # reports a finding: a crash, a sanitizer report, a leak, a timeout or running out of memory.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bsv, palette, gif, answer, picture)
-# FUZZ_BUILD_DIR names another build directory.
+# FUZZ_BUILD_DIR names another build directory; JOBS caps the build's parallel jobs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages build-essential cmake ninja-build clang
+ensure_packages "${FUZZ_PACKAGES[@]}"
 
 DURATION=${1:-30}
 shift || true
 BUILD=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")
 CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DMORVIN_FUZZ=ON -DMORVIN_SDL=OFF -DMORVIN_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)"
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

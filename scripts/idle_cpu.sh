@@ -23,7 +23,7 @@ trap stop_session EXIT
 fail() { echo "idle_cpu: $*" >&2; exit 1; }
 # shellcheck source=scripts/packages.sh
 source "$ROOT/scripts/packages.sh"
-ensure_packages "${BENCH_PACKAGES[@]}" || fail "the packages it needs are missing"
+ensure_packages "${WINDOW_BENCH_PACKAGES[@]}" || fail "the packages it needs are missing"
 
 [[ -x "$BUILD/morvin" ]] || fail "$BUILD/morvin is missing (build first)"
 c++ -O2 -std=c++20 -o "$WORK/pointer_latency" "$ROOT/scripts/pointer_latency.cpp" -lX11 -lXtst ||

@@ -22,12 +22,29 @@ ensure_packages() {
     "${missing[@]}"
 }
 
+# What each configuration needs, so that each script installs exactly what it builds with.
 # shellcheck disable=SC2034 # used by the scripts that source this file
-# The program and morvin-convert (libspng, giflib, libimagequant and libjpeg are the
-# converter's).
-BUILD_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libgtest-dev
-  libbenchmark-dev libspng-dev libgif-dev libimagequant-dev libjpeg62-turbo-dev)
+BUILD_TOOLS=(build-essential cmake ninja-build)
+# morvin-convert, built with the program, and everything else on the file formats: libspng,
+# giflib, libimagequant and libjpeg.
+CONVERT_PACKAGES=(libspng-dev libgif-dev libimagequant-dev libjpeg62-turbo-dev)
+# The program (scripts/run.sh): the window host, Xlib to notice the window lost, and the
+# converter beside it.
 # shellcheck disable=SC2034
-TEST_PACKAGES=(xvfb xdotool imagemagick giflib-tools gifsicle clang time)
+PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev libx11-dev "${CONVERT_PACKAGES[@]}")
+# The tests: GoogleTest; for the real-window suite Xvfb and Xlib with the XTest extension; for
+# the window scripts xdotool and ImageMagick's screenshots; ImageMagick again as the converter
+# tests' independent reader, and time for their memory bound.
 # shellcheck disable=SC2034
-BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
+TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool imagemagick time)
+# The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
+# shellcheck disable=SC2034
+FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
+# The benchmarks (README): Google Benchmark; giflib, in the converter's list, to compare the GIF
+# decoder with.
+# shellcheck disable=SC2034
+BENCH_PACKAGES=("${BUILD_TOOLS[@]}" libbenchmark-dev "${CONVERT_PACKAGES[@]}")
+# scripts/idle_cpu.sh: the window program under Xvfb driven by xdotool, and its pointer latency
+# probe built against Xlib and XTest.
+# shellcheck disable=SC2034
+WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)

@@ -5,9 +5,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}"
+ensure_packages "${PROGRAM_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The program and the converter: the tests and their packages are scripts/test.sh's.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIN_TESTS=OFF
 cmake --build build --target morvin morvin-convert
 
 mkdir -p pictures

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Everything CI checks: the tests with warnings as errors, the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the real program in a window under Xvfb, and a short run of
-# each fuzz target. Every stage runs even when an earlier one failed; the exit status is non-zero
-# when any failed.
+# and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, a short run of each fuzz
+# target, and that each script's package list is enough for what it builds. Every stage runs even
+# when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
+# jobs of the builds and tests (default: one per core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-JOBS=$(nproc)
+ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" strace
+JOBS=${JOBS:-$(nproc)}
 failed=()
 
 stage() {
@@ -25,7 +26,7 @@ stage() {
 tests_werror() {
   cmake -S . -B build-test -G Ninja -DMORVIN_WERROR=ON &&
     cmake --build build-test -j "$JOBS" &&
-    ctest --test-dir build-test --output-on-failure -j "$JOBS" --timeout 300
+    ctest --test-dir build-test --output-on-failure -j "$JOBS" --timeout 300 -LE window
 }
 
 tests_sanitized() {
@@ -35,17 +36,37 @@ tests_sanitized() {
       ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 600
 }
 
-window_test() {
+window_tests() {
   [[ -x build-test/morvin ]] || { echo "build-test/morvin was not built"; return 1; }
-  bash tests/xvfb/window_test.sh build-test &&
+  ctest --test-dir build-test --output-on-failure --timeout 600 -L window &&
     bash tests/xvfb/transient_test.sh build-test &&
     bash tests/xvfb/files_test.sh build-test
 }
 
+# Each configuration from scratch, with the packages its script installs: run.sh's program,
+# this script's tests and fuzz.sh's targets (one of them: they link alike).
+package_lists() {
+  local JOBS=$(((JOBS + 1) / 3))
+  export JOBS
+  bash scripts/check_packages.sh "run.sh" "${PROGRAM_PACKAGES[*]}" -DCMAKE_BUILD_TYPE=Release \
+    -DMORVIN_TESTS=OFF -- morvin morvin-convert &
+  local run=$!
+  CXX=clang++ bash scripts/check_packages.sh "fuzz.sh" "${FUZZ_PACKAGES[*]}" -DMORVIN_FUZZ=ON \
+    -DMORVIN_SDL=OFF -DMORVIN_TESTS=OFF -- answer_fuzz &
+  local fuzz=$!
+  local status=0
+  bash scripts/check_packages.sh "test.sh" "${TEST_PACKAGES[*]}" -DMORVIN_WERROR=ON -- all ||
+    status=1
+  wait "$run" || status=1
+  wait "$fuzz" || status=1
+  return "$status"
+}
+
 stage "tests, warnings as errors (build-test)" tests_werror || true
 stage "tests under ASan and UBSan (build-asan)" tests_sanitized || true
-stage "real window under Xvfb" window_test || true
+stage "real windows under Xvfb (build-test)" window_tests || true
 stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true
+stage "package lists of run.sh, test.sh and fuzz.sh" package_lists || true
 
 if ((${#failed[@]} > 0)); then
   printf 'FAILED: %s\n' "${failed[@]}"

@@ -158,7 +158,12 @@ void Machine::Pump(PollKind kind, bool mayWait) {
   DeviceInput in = backend_.poll(kind, mayWait);
   if (in.windowClosed) throw WindowClosed{};
   mouse_.setDevice(in.rawX, in.y, in.buttons);
-  if (!in.keys.empty()) typeAhead_.insert(typeAhead_.end(), in.keys.begin(), in.keys.end());
+  // Like the keyboard buffer it stands in for, the type-ahead holds 15 keys and drops more.
+  for (std::size_t i = 0; i < in.keys.size(); ++i) {
+    std::string key(1, in.keys[i]);
+    if (key.front() == '\0' && i + 1 < in.keys.size()) key.push_back(in.keys[++i]);
+    if (typeAhead_.size() < TypeAheadKeys) typeAhead_.push_back(std::move(key));
+  }
 }
 
 Frame Machine::Compose() const {
@@ -220,12 +225,8 @@ void Machine::PresentIfDue() {
 
 std::string Machine::TakeKey() {
   if (typeAhead_.empty()) return {};
-  std::string key(1, typeAhead_.front());
+  std::string key = std::move(typeAhead_.front());  // a key without a character: NUL, scan code
   typeAhead_.pop_front();
-  if (key.front() == '\0' && !typeAhead_.empty()) {
-    key.push_back(typeAhead_.front());  // the scan code of a key without a character
-    typeAhead_.pop_front();
-  }
   return key;
 }
 

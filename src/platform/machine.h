@@ -31,6 +31,7 @@ class Machine {
   void MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons);
   void MouseShape(const PointerMasks& masks, int hotX, int hotY);
   void WaitButtonsUp();
+  bool TakeMiddlePress() { return mouse_.TakeMiddlePress(); }
   const MouseDriver& mouse() const { return mouse_; }
   void setMousePresent(bool present) { mouse_.setPresent(present); }
 
@@ -70,7 +71,8 @@ class Machine {
 
   Backend& backend_;
   MouseDriver mouse_;
-  std::deque<char> typeAhead_;
+  static constexpr std::size_t TypeAheadKeys = 15;
+  std::deque<std::string> typeAhead_;  // one key each
   ShownFrame shown_;
   // The screen's version and the transient's count when the frame last matched the shown one,
   // so that an unchanged screen costs no compare.

@@ -54,7 +54,14 @@ void MouseDriver::Shape(const PointerMasks& masks, int hotX, int hotY) {
 }
 
 void MouseDriver::setDevice(int rawX, int y, int buttons) {
+  if ((buttons & 4) != 0 && (buttons_ & 4) == 0) middlePressed_ = true;
   rawX_ = rawX;
   y_ = y;
   buttons_ = buttons;
+}
+
+bool MouseDriver::TakeMiddlePress() {
+  const bool pressed = middlePressed_;
+  middlePressed_ = false;
+  return pressed;
 }

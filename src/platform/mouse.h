@@ -28,6 +28,9 @@ class MouseDriver {
   int rawX() const { return rawX_; }
   int y() const { return y_; }
   int buttons() const { return buttons_; }
+  // Asked when a reading shows the middle button down: true once for each press of it, the
+  // first time asked since the press.
+  bool TakeMiddlePress();
 
  private:
   bool present_ = true;
@@ -35,4 +38,5 @@ class MouseDriver {
   PointerMasks masks_{};
   int hotX_ = 0, hotY_ = 0;
   int rawX_ = 320, y_ = 100, buttons_ = 0;
+  bool middlePressed_ = false;  // pressed since last taken
 };

@@ -9,7 +9,11 @@ void ScriptBackend::present(const Frame& frame) {
 
 DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   DeviceInput in = last_;
-  in.keys.clear();
+  in.keys = TypeNextKey();
+  if (!in.keys.empty() && kind != PollKind::MouseRead) {
+    keyChecksInRow_ = 0;
+    return in;
+  }
   if (kind == PollKind::LineInput && readsLeft_ >= 0) {
     skippedReads_ += static_cast<std::uint64_t>(readsLeft_);
     ++current_;
@@ -22,7 +26,8 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
     in.rawX = step.rawX;
     in.y = step.y;
     in.buttons = step.buttons;
-    in.keys = step.keys;
+    typing_ += step.keys;
+    if (in.keys.empty()) in.keys = TypeNextKey();
     if (step.clock) clock_ = *step.clock;
     if (step.onBegin) step.onBegin();
   }
@@ -44,4 +49,12 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   last_ = in;
   last_.keys.clear();
   return in;
+}
+
+std::string ScriptBackend::TypeNextKey() {
+  if (typing_.empty()) return {};
+  const std::size_t length = typing_.front() == '\0' && typing_.size() > 1 ? 2 : 1;
+  std::string key = typing_.substr(0, length);
+  typing_.erase(0, length);
+  return key;
 }

@@ -12,9 +12,11 @@
 // Thrown by a poll once the script is used up; the program never catches it.
 struct ScriptEnded {};
 
-// A headless, deterministic host: device states held for a number of mouse reads each. While
-// the program waits for a typed line it reads no mouse, so the script then moves on to its next
-// step at once and that step's keys are typed.
+// A headless, deterministic host: device states held for a number of mouse reads each. A step's
+// keys are typed from when it begins, one key per poll, as a person types no faster than the
+// program polls. While the program waits for a typed line it reads no mouse, so once the keys
+// typed so far are taken the script moves on to its next step at once and that step's keys are
+// typed.
 class ScriptBackend : public Backend {
  public:
   struct Step {
@@ -22,7 +24,7 @@ class ScriptBackend : public Backend {
     int y = 100;
     int buttons = 0;
     int reads = 8;                  // mouse reads this state is held for
-    std::string keys;               // enter the type-ahead when the step begins
+    std::string keys;               // typed from when the step begins, one key per poll
     std::optional<double> clock;    // sets the clock when the step begins
     std::function<void()> onBegin;  // runs when the step begins (tests change files here)
   };
@@ -50,7 +52,10 @@ class ScriptBackend : public Backend {
   }
 
  private:
+  std::string TypeNextKey();  // the next key typed, NUL and scan code for a key without one
+
   std::vector<Step> steps_;
+  std::string typing_;  // keys of the steps begun, not typed yet
   std::size_t current_ = 0;
   int readsLeft_ = -1;  // -1: the current step has not begun
   double clock_ = 12 * 3600.0;

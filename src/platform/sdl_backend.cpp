@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
+
+#include "platform/x11_watch.h"
 
 namespace {
 
@@ -20,6 +23,19 @@ constexpr int StartHeight = 960;
 // The longest an idle poll sleeps: about one display frame, so loops that watch the clock
 // still run and a drag stays as quick as the display.
 constexpr auto IdleWait = std::chrono::milliseconds(16);
+
+// SIGTERM and SIGHUP end the program as closing the window does.
+volatile std::sig_atomic_t endSignalled = 0;
+
+extern "C" void OnEndSignal(int) {
+  endSignalled = 1;
+}
+
+// The display is gone: the poll or present that found it ends the program as closing the window
+// does, and nothing of SDL is called again.
+[[noreturn]] void EndWithTheDisplay() {
+  throw WindowClosed{};
+}
 
 [[noreturn]] void SdlFailure(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -109,7 +125,9 @@ SdlBackend::Subsystem::Subsystem() {
 }
 
 SdlBackend::Subsystem::~Subsystem() {
-  SDL_Quit();
+  // SDL's ending would ask for the window or the display that are gone, and Xlib then ends the
+  // process on the failed request.
+  if (!x11::WindowGone() && !x11::DisplayLost()) SDL_Quit();
 }
 
 namespace {
@@ -159,6 +177,7 @@ SdlBackend::SdlBackend() : pacer_(IdleWait) {
   white_ = SDL_MapRGB(format_.get(), 255, 255, 255) | 0xFF000000u;
   textColour_ = SDL_MapRGB(format_.get(), 0xAA, 0xAA, 0xAA) | 0xFF000000u;  // light grey
 
+  WatchWindowSystem();
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   SDL_StartTextInput();
 
@@ -180,6 +199,13 @@ SdlBackend::SdlBackend() : pacer_(IdleWait) {
 }
 
 SdlBackend::~SdlBackend() {
+  if (x11::WindowGone() || x11::DisplayLost()) {
+    // Their destruction would ask for the window or the display that are gone.
+    (void)texture_.release();
+    (void)renderer_.release();
+    (void)window_.release();
+    return;
+  }
   if (stats_ && presents_ > 0) {
     const double meanMs =
         std::chrono::duration<double, std::milli>(presentTime_).count() / double(presents_);
@@ -193,8 +219,17 @@ SdlBackend::~SdlBackend() {
   }
 }
 
+void SdlBackend::WatchWindowSystem() {
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  x11::Watch(window_.get(), EndWithTheDisplay);
+}
+
 void SdlBackend::present(const Frame& frame) {
-  if (frame.screen == nullptr) return;
+  if (frame.screen == nullptr || x11::DisplayLost()) return;
   Compose(frame);
   ShowIfDue();
 }
@@ -404,9 +439,14 @@ void SdlBackend::Redraw() {
 }
 
 DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
+  if (x11::DisplayLost() || x11::WindowGone() || endSignalled != 0) {
+    DeviceInput in = state_;
+    in.windowClosed = true;
+    return in;
+  }
   // A busy loop that only checks the keyboard (the GIF decoder, once per code) need not ask the
   // window system every time; mouse reads and typed lines always do.
-  if (kind == PollKind::KeyCheck && !mayWait && pending_.empty() &&
+  if (kind == PollKind::KeyCheck && !mayWait && mouseEvents_.empty() &&
       ++keyChecksSincePump_ < KeyChecksPerPump) {
     DeviceInput in = state_;
     in.keys.clear();
@@ -414,43 +454,39 @@ DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
   }
   keyChecksSincePump_ = 0;
   ShowIfDue();
+  state_.keys.clear();
   SDL_Event e;
-  if (pending_.empty() && mayWait) {
+  if (mouseEvents_.empty() && mayWait) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
         pacer_.WaitFor(std::chrono::steady_clock::now(), IdleWait, Holding()));
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) != 0) pending_.push_back(e);
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(wait.count())) != 0) HandleEvent(e, state_);
   }
-  while (SDL_PollEvent(&e) != 0) pending_.push_back(e);
+  while (SDL_PollEvent(&e) != 0) HandleEvent(e, state_);
   ShowIfDue();
-
-  state_.keys.clear();
-  int pressedNow = 0;
-  while (!pending_.empty()) {
-    const SDL_Event& next = pending_.front();
-    // A click that came in whole since the last poll is reported as a press now and a release
-    // at the next poll, so that the program sees it.
-    if (next.type == SDL_MOUSEBUTTONUP && (pressedNow & ButtonBit(next.button.button)) != 0) break;
-    if (next.type == SDL_MOUSEBUTTONDOWN) pressedNow |= ButtonBit(next.button.button);
-    const SDL_Event event = next;
-    pending_.pop_front();
-    HandleEvent(event, state_);
-  }
+  mouseEvents_.Apply(state_.rawX, state_.y, state_.buttons);
   DeviceInput in = state_;
+  in.windowClosed = in.windowClosed || x11::WindowGone();
   state_.keys.clear();
   return in;
 }
 
+// Driver units of the picture pixel under the window position, clamped to the picture. x is
+// reported even, twice the pixel, so that the pixel the program takes (x halved, ties to even)
+// is the one under the pointer's hot spot.
+void SdlBackend::DevicePosition(int windowX, int windowY, int& rawX, int& y) const {
+  int winW = 1, winH = 1, outW = 1, outH = 1;
+  SDL_GetWindowSize(window_.get(), &winW, &winH);
+  OutputSize(outW, outH);
+  const SDL_Rect r = PictureRect();
+  const double px = double(windowX) * outW / std::max(winW, 1) - r.x;
+  const double py = double(windowY) * outH / std::max(winH, 1) - r.y;
+  const int column = static_cast<int>(std::floor(px * GraphicsWidth / r.w));
+  rawX = 2 * std::clamp(column, 0, GraphicsWidth - 1);
+  y = std::clamp(static_cast<int>(std::floor(py * DriverHeight / r.h)), 0, DriverHeight - 1);
+}
+
 void SdlBackend::HandleEvent(const SDL_Event& e, DeviceInput& in) {
-  auto position = [&](int windowX, int windowY) {
-    int winW = 1, winH = 1, outW = 1, outH = 1;
-    SDL_GetWindowSize(window_.get(), &winW, &winH);
-    OutputSize(outW, outH);
-    const SDL_Rect r = PictureRect();
-    const double px = double(windowX) * outW / std::max(winW, 1) - r.x;
-    const double py = double(windowY) * outH / std::max(winH, 1) - r.y;
-    in.rawX = std::clamp(static_cast<int>(std::floor(px * DriverWidth / r.w)), 0, DriverWidth - 1);
-    in.y = std::clamp(static_cast<int>(std::floor(py * DriverHeight / r.h)), 0, DriverHeight - 1);
-  };
+  int rawX = 0, y = 0;
   switch (e.type) {
     case SDL_QUIT:
       in.windowClosed = true;
@@ -463,20 +499,21 @@ void SdlBackend::HandleEvent(const SDL_Event& e, DeviceInput& in) {
         Redraw();
       }
       break;
+    case SDL_SYSWMEVENT:
+      x11::Notice(e);
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       Redraw();
       break;
     case SDL_MOUSEMOTION:
-      position(e.motion.x, e.motion.y);
+      DevicePosition(e.motion.x, e.motion.y, rawX, y);
+      mouseEvents_.Motion(rawX, y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      position(e.button.x, e.button.y);
-      in.buttons |= ButtonBit(e.button.button);
-      break;
     case SDL_MOUSEBUTTONUP:
-      position(e.button.x, e.button.y);
-      in.buttons &= ~ButtonBit(e.button.button);
+      DevicePosition(e.button.x, e.button.y, rawX, y);
+      mouseEvents_.Button(rawX, y, ButtonBit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
       break;
     case SDL_KEYDOWN:
       HandleKey(e.key, in);

@@ -5,12 +5,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/mouseevents.h"
 #include "platform/pacer.h"
 #include "platform/scaler.h"
 
@@ -55,6 +55,8 @@ class SdlBackend : public Backend {
   void OutputSize(int& w, int& h) const;
   SDL_Rect PictureRect() const;  // the 4:3 letterboxed area, in output pixels
   void HandleEvent(const SDL_Event& e, DeviceInput& in);
+  void DevicePosition(int windowX, int windowY, int& rawX, int& y) const;
+  void WatchWindowSystem();
   void HandleKey(const SDL_KeyboardEvent& key, DeviceInput& in);
   void ToggleFullScreen();
 
@@ -87,8 +89,8 @@ class SdlBackend : public Backend {
 
   FramePacer pacer_;  // at most one update of the window per display frame
 
-  DeviceInput state_;              // position, buttons and window state between polls
-  std::deque<SDL_Event> pending_;  // events taken from SDL but not handled yet
+  DeviceInput state_;        // position, buttons and window state between polls
+  MouseEvents mouseEvents_;  // taken from SDL, reported one button transition per poll
   static constexpr int KeyChecksPerPump = 16;
   int keyChecksSincePump_ = 0;
   bool fullScreen_ = false;

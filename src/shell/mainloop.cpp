@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 
 #include "shell/operations.h"
 #include "shell/shell.h"
@@ -11,22 +12,23 @@ struct ToolButton {
   int yAbove, yBelow;  // exclusive bounds
   int seedX, seedY;
   void (*operation)(Program&);
+  bool startsHeld = false;  // a tool that does not wait for the release of its button
 };
 
 // In the order the main loop tests them.
 constexpr std::array<ToolButton, 16> Toolbar{{
     {true, 0, 19, 1, 1, ConfirmQuit},
-    {true, 19, 38, 1, 20, EllipseTool},
-    {true, 38, 57, 1, 39, BoxTool},
+    {true, 19, 38, 1, 20, EllipseTool, true},
+    {true, 38, 57, 1, 39, BoxTool, true},
     {true, 57, 76, 1, 58, EraseScreen},
     {true, 76, 95, 1, 77, LoadTool},
     {true, 95, 113, 1, 96, UndoCommand},
     {true, 113, 131, 1, 114, SprayTool},
     {true, 131, 149, 1, 132, FlipTool},
     {false, 0, 19, 20, 1, BrushTool},
-    {false, 19, 38, 20, 20, CircleTool},
+    {false, 19, 38, 20, 20, CircleTool, true},
     {false, 38, 57, 20, 39, LineTool},
-    {false, 57, 76, 20, 58, FillTool},
+    {false, 57, 76, 20, 58, FillTool, true},
     {false, 76, 95, 20, 77, SaveTool},
     {false, 95, 113, 20, 96, EraserTool},
     {false, 113, 131, 20, 114, BlockTool},
@@ -58,16 +60,26 @@ void RunMainLoop(Program& p) {
   RepaintButtons(p);
   p.m.MouseVisible(1);
   MouseState& m = p.s.mouse;
+  // A tool that does not wait for the release leaves at once while the button that chose it is
+  // held, and each pass starts it again. Which read then sees the release is chance: when the
+  // tool's own read sees it, the tool runs on; when this loop's read sees it, the pass is made
+  // once more on the last held reading, as if the release had come one read later. So the tool
+  // runs after every click, with its entry files and the options of the choosing button.
+  std::optional<MouseState> heldChoice;
   while (!p.s.quitRequested) {
     ReadMouse(p);
+    if (m.buttons == 0 && heldChoice) m = *heldChoice;
+    heldChoice.reset();
     if (m.buttons == 0) continue;
     p.m.MouseVisible(0);
     if (InToolColumn(m.x)) {
-      p.screen().ClearClip();
       for (const ToolButton& b : Toolbar) {
         if (!Hits(b, m.x, m.y)) continue;
+        // Also after an operation of this pass, which may have set the canvas clip again.
+        p.screen().ClearClip();
         p.screen().FloodFill(b.seedX, b.seedY, 7, 15);
         b.operation(p);
+        if (b.startsHeld && Hits(b, m.x, m.y) && m.buttons != 0) heldChoice = m;
       }
       SetCanvasClip(p.screen());
     }

@@ -99,15 +99,12 @@ void ExitProgram(Program& p) {
 int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
   try {
     StartUp(p);
+    MainLoop(p);
   } catch (const StartUpFailure& f) {
     err << f.message << '\n';
     return f.status;
   } catch (const WindowClosed&) {
-    return 0;
-  }
-  try {
-    MainLoop(p);
-  } catch (const WindowClosed&) {
+    // Closing the window is a confirmed Quit, wherever the program is, the welcome screen too.
     ExitProgram(p);
   } catch (const NumberedError& e) {
     // Only a failure inside the error handler itself gets here.

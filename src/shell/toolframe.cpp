@@ -35,7 +35,9 @@ void ShowPointerPos(Program& p) {
     }
   }
   const std::string key = p.m.PollKey();
-  if (key == "\x1b" || m.buttons == 4) {
+  // The middle button switches on its press only: a held button would switch on every pass.
+  const bool middlePress = m.buttons == 4 && p.m.TakeMiddlePress();
+  if (key == "\x1b" || middlePress) {
     SwitchView(p);
     if (!FullScreen(p)) SetCanvasClip(p.screen());
   }

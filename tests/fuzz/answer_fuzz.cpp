@@ -15,13 +15,13 @@
 
 namespace {
 
-// Hands over the typed keys once; a second wait for keys means InputLine asks again.
+// Types the keys one per poll; a wait for keys after the last means InputLine asks again.
 class KeysBackend : public Backend {
  public:
   struct Exhausted {};
   void give(std::string keys) {
     keys_ = std::move(keys);
-    given_ = false;
+    next_ = 0;
   }
   void present(const Frame&) override {}
   DeviceInput poll(PollKind kind, bool) override {
@@ -29,9 +29,10 @@ class KeysBackend : public Backend {
     in.rawX = 320;
     in.y = 100;
     if (kind != PollKind::MouseRead) {
-      if (given_) throw Exhausted{};
-      in.keys = keys_;
-      given_ = true;
+      if (next_ >= keys_.size()) throw Exhausted{};
+      const std::size_t length = keys_[next_] == '\0' && next_ + 1 < keys_.size() ? 2 : 1;
+      in.keys = keys_.substr(next_, length);
+      next_ += length;
     }
     return in;
   }
@@ -39,7 +40,7 @@ class KeysBackend : public Backend {
 
  private:
   std::string keys_;
-  bool given_ = true;
+  std::size_t next_ = 0;
 };
 
 struct Edited {

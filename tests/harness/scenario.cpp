@@ -141,6 +141,7 @@ std::optional<int> Scenario::run() {
   } catch (const ScriptEnded&) {
   }
   stderr_ = err.str();
+  stdout_ = out.str();
   return status;
 }
 

@@ -74,6 +74,7 @@ class Scenario {
   void writeFile(std::string_view name, const std::vector<std::uint8_t>& bytes) const;
   std::vector<std::string> files() const;  // names in the directory, sorted
   std::string stderrText() const { return stderr_; }
+  std::string stdoutText() const { return stdout_; }
   ScriptBackend& backend() { return backend_; }
 
  private:
@@ -85,6 +86,7 @@ class Scenario {
   bool welcomeKey_ = true;
   bool ran_ = false;
   std::string stderr_;
+  std::string stdout_;
 };
 
 // The data files the build made.

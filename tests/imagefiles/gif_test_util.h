@@ -353,9 +353,11 @@ class GifHost : public Backend {
     if (kind == PollKind::MouseRead) {
       if (++mouseReads > 100000) throw ScriptEnded{};
     } else if (kind == PollKind::LineInput) {
+      // One key per poll, as a person types.
       if (lines.empty()) throw ScriptEnded{};
-      in.keys = lines.front();
-      lines.pop_front();
+      in.keys = lines.front().substr(0, 1);
+      lines.front().erase(0, 1);
+      if (lines.front().empty()) lines.pop_front();
     } else if (!welcomed_) {
       in.keys = " ";
       welcomed_ = true;

@@ -347,3 +347,30 @@ TEST(ReadClock, GivesHundredths) {
     EXPECT_DOUBLE_EQ(m.ReadClock(), shown) << seconds;
   }
 }
+
+// Keys typed while nothing takes them wait in the type-ahead, 15 at most, as in the keyboard
+// buffer; a key without a character (NUL and its scan code) is one key.
+TEST(TypeAhead, HoldsFifteenKeysAndDropsTheRest) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> kept;
+  };
+  std::vector<std::string> letters;
+  for (char c = 'a'; c < 'a' + 15; ++c) letters.emplace_back(1, c);
+  const std::vector<std::string> arrows(15, std::string("\0H", 2));
+  std::string typedArrows;
+  for (int i = 0; i < 20; ++i) typedArrows += std::string("\0H", 2);
+  for (const Case& c :
+       {Case{"abcdefghijklmnopqrst", letters}, Case{typedArrows, arrows}, Case{"ab", {"a", "b"}}}) {
+    ScriptBackend backend;
+    ScriptBackend::Step step;
+    step.keys = c.typed;
+    step.reads = 50;
+    backend.add(step);
+    Machine m(backend);
+    for (int i = 0; i < 40; ++i) Read(m);
+    std::vector<std::string> taken;
+    for (std::string key = m.PollKey(); !key.empty(); key = m.PollKey()) taken.push_back(key);
+    EXPECT_EQ(taken, c.kept);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
@@ -98,6 +99,54 @@ TEST(Toolbar, QuitAnsweredNoOnAButtonStartsThatButton) {
   // Quit cleared the position, so no later test of its pass hit; the next pass starts Undo.
   EXPECT_EQ(Highlighted(s), "L6");
   EXPECT_EQ(s.row(24).substr(0, 18), "Undo: Sure(L=Yes)?");
+}
+
+// The box, circle, ellipse and fill tools do not wait for the release: while the button is held
+// they leave and start again, and the main loop's read or the tool's own one sees the release,
+// by the length of the hold. Either way the tool runs on, highlighted, and draws.
+TEST(Toolbar, NoWaitToolsRunAfterEveryClickWhicheverReadSeesTheRelease) {
+  struct Case {
+    const char* button;
+    Point at;
+    int buttons;
+    Point stroke;  // a pixel the drag or the click paints
+  };
+  const Case cases[] = {
+      {"L3", {9, 45}, Scenario::Left, {110, 52}},   {"L3", {9, 45}, Scenario::Right, {105, 52}},
+      {"L2", {9, 25}, Scenario::Left, {110, 50}},   {"R2", {25, 25}, Scenario::Left, {110, 50}},
+      {"R4", {25, 65}, Scenario::Left, {200, 100}}, {"R2", {25, 25}, Scenario::Right, {110, 50}},
+  };
+  for (const Case& c : cases) {
+    for (int reads = 1; reads <= 6; ++reads) {
+      SCOPED_TRACE(std::string(c.button) + " buttons " + std::to_string(c.buttons) + ", held " +
+                   std::to_string(reads) + " reads");
+      Scenario s;
+      s.press(c.at.x, c.at.y, c.buttons, reads).release();
+      std::string highlighted;
+      s.move(150, 60).then([&] { highlighted = Highlighted(s); });
+      s.drag({100, 50}, {110, 55});
+      s.run();
+      EXPECT_EQ(highlighted, c.button);
+      EXPECT_EQ(s.pixel(c.stroke.x, c.stroke.y), 15);
+      // Inside the box: painted by the fill and by the box chosen with the right button only.
+      const bool filled = c.at.y == 65 || (c.at.y == 45 && c.buttons == Scenario::Right);
+      EXPECT_EQ(s.pixel(105, 52), filled ? 15 : 0);
+    }
+  }
+}
+
+// Undo and Erase Screen answered with a click on a later button start it in the same pass, and
+// it shows highlighted as every start does.
+TEST(Toolbar, AButtonThatAnswersUndoOrEraseIsHighlighted) {
+  for (const Point command : {Point{9, 100}, Point{9, 65}}) {
+    for (const int answer : {Scenario::Left, Scenario::Right}) {
+      SCOPED_TRACE(std::to_string(command.y) + " answered with " + std::to_string(answer));
+      Scenario s;
+      s.click(command.x, command.y).press(25, 45, answer).release().move(150, 60);
+      s.run();
+      EXPECT_EQ(Highlighted(s), "R3");
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
@@ -136,3 +140,29 @@ TEST(Quit, NoPointerWhileTheQuestionWaits) {
 }
 
 }  // namespace
+
+// Closing the window ends the program as a confirmed Quit does, wherever it is: on the welcome
+// screen, idle, at a question, in a typed answer, inside a tool.
+TEST(CloseWindow, IsAConfirmedQuitEverywhere) {
+  struct Case {
+    const char* where;
+    std::function<void(Scenario&)> before;
+  };
+  const Case cases[] = {
+      {"welcome screen", [](Scenario& s) { s.noWelcomeKey(); }},
+      {"main loop", [](Scenario& s) { s.move(150, 60); }},
+      {"quit question", [](Scenario& s) { s.click(9, 9); }},
+      {"load prompt", [](Scenario& s) { s.click(9, 85).type("B\rPI"); }},
+      {"line stroke", [](Scenario& s) { s.click(25, 45).press(100, 50).move(120, 60); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Scenario s;
+    c.before(s);
+    s.then([] { throw WindowClosed{}; });
+    EXPECT_EQ(s.run(), std::optional<int>(0));
+    EXPECT_EQ(s.stdoutText(), "MORVIN has ended. Your pictures are in this directory.\n");
+    EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
+    for (const std::string& f : s.files()) EXPECT_EQ(f.find(".TMP"), std::string::npos) << f;
+  }
+}

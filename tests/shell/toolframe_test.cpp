@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
@@ -40,7 +42,7 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
   }
   {
     Scenario s;
-    // held, the middle button switches on every pass
+    // a press read once switches
     s.click(LineButton.x, LineButton.y).press(150, 60, Scenario::Middle, 1).release();
     s.run();
     EXPECT_EQ(s.state().fullScreen, "Y");
@@ -63,6 +65,22 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
     EXPECT_EQ(s.state().fullScreen, "N");
     ASSERT_TRUE(s.screen().clip().has_value());
     EXPECT_EQ(s.screen().clip()->x1, 51);
+  }
+}
+
+// The middle button switches on its press; held, it does nothing more until it is released.
+TEST(ShowPointerPos, EachPressOfTheMiddleButtonSwitchesOnce) {
+  struct Case {
+    std::vector<int> holds;  // reads of each middle press, a release of 3 reads between them
+    const char* view;
+  };
+  for (const Case& c :
+       {Case{{1}, "Y"}, Case{{40}, "Y"}, Case{{2, 30}, "N"}, Case{{5, 5, 60}, "Y"}}) {
+    Scenario s;
+    s.click(LineButton.x, LineButton.y).move(150, 60);
+    for (int reads : c.holds) s.press(150, 60, Scenario::Middle, reads).release(3);
+    s.run();
+    EXPECT_EQ(s.state().fullScreen, c.view) << c.holds.size() << " presses";
   }
 }
 

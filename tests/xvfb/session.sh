@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The steps the real-window scripts share, sourced by them: a display of its own, the program
+# The Xvfb session of scripts/idle_cpu.sh, which sources it: a display of its own, the program
 # started in a directory, its window found, and screen pixels mapped to window positions.
 # The sourcing script sets WORK and defines fail(); it reads XVFB_PID, MORVIN_PID, WIN, WIDTH,
 # HEIGHT.

@@ -1,0 +1,54 @@
+#include "platform/x11_watch.h"
+
+#include <SDL_syswm.h>
+
+namespace x11 {
+namespace {
+
+bool windowGone = false;
+bool displayLost = false;
+::Window watched = 0;
+void (*onDisplayLost)() = nullptr;
+
+// A request on the destroyed window fails; other failed requests change nothing the program
+// relies on.
+int OnError(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) windowGone = true;
+  return 0;
+}
+
+// Xlib ends the process when this returns: the callback leaves instead.
+int OnIOError(Display*) {
+  displayLost = true;
+  onDisplayLost();
+  return 0;
+}
+
+}  // namespace
+
+void Watch(SDL_Window* window, void (*displayLostCallback)()) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  watched = info.info.x11.window;
+  onDisplayLost = displayLostCallback;
+  XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnIOError);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool WindowGone() {
+  return windowGone;
+}
+
+bool DisplayLost() {
+  return displayLost;
+}
+
+void Notice(const SDL_Event& e) {
+  if (e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = e.syswm.msg->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == watched) windowGone = true;
+}
+
+}  // namespace x11
