@@ -1,8 +1,9 @@
+#include "colour/colorbar.h"
+
 #include <array>
 
 #include "colour/arrows.h"
 #include "colour/paletteeditor.h"
-#include "shell/operations.h"
 
 namespace {
 

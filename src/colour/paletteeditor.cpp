@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "base/input.h"
 #include "colour/arrows.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
-#include "shell/operations.h"
-#include "shell/toolframe.h"
 
 namespace {
 

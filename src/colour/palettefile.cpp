@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagefiles/imagefiles.h"
-#include "shell/shell.h"
+#include "base/input.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -120,10 +119,7 @@ bool PaletteSave(Program& p) {
   const std::string typed = DosDir::Upper(s.paletteName);
   if (typed == "DEFAULT.PAL" || typed == "DEFAULT") {
     scr.PrintText("Can't save over the Default palette.", true);
-    MouseState& m = s.mouse;
-    do {
-      p.m.MouseRead(m.rawX, m.y, m.buttons);
-    } while (p.m.PollKey().empty() && m.buttons == 0);
+    WaitFor(p, WaitEnd::KeyOrAnyButton);
     scr.ClearMessages();
     return false;
   }

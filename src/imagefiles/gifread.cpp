@@ -4,26 +4,16 @@
 
 #include "imagefiles/gif.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
-
-// Waits for a key (taken) or any button.
-void WaitForKeyOrButton(Program& p) {
-  MouseState& m = p.s.mouse;
-  for (;;) {
-    p.m.MouseRead(m.rawX, m.y, m.buttons);
-    if (m.buttons != 0) return;
-    if (!p.m.PollKey().empty()) return;
-  }
-}
 
 // The refusal of a file that is no GIF87a, or of a name no file has, back in the normal view.
 void RefuseGif(Program& p) {
   SwitchView(p);
   p.screen().PrintText(DosDir::Upper(p.s.gifName) + " isn't a GIF or doesn't exist.", true);
-  WaitForKeyOrButton(p);
+  WaitFor(p, WaitEnd::KeyOrAnyButton);
 }
 
 }  // namespace

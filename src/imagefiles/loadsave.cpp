@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -111,12 +111,6 @@ bool AskSaveName(Program& p, std::string_view prompt) {
   if (!p.s.fileName.empty()) return true;
   p.screen().ClearMessages();
   return false;
-}
-
-std::string WithExtension(std::string_view typed, std::string_view extension) {
-  std::string name(typed);
-  if (name.find('.') == std::string::npos) name += extension;
-  return name;
 }
 
 void LoadTool(Program& p) {

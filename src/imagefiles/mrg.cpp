@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/toolbar.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {

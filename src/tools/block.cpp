@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {

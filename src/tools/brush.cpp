@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 

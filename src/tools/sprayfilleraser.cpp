@@ -1,8 +1,8 @@
 #include <array>
 
 #include "platform/mouse.h"
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include <string>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "colour/colorbar.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "shell/shell.h"
+#include "base/report.h"
 
 namespace {
 

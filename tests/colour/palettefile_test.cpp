@@ -12,7 +12,7 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {

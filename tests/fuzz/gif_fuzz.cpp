@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/program.h"
+#include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "imagefiles/gif.h"
 #include "platform/backend.h"
-#include "formats/errors.h"
-#include "shell/program.h"
 
 namespace {
 

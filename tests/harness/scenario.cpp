@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "shell/shell.h"
+#include "app/app.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/script_backend.h"
-#include "shell/program.h"
+#include "base/program.h"
+#include "hosts/script_backend.h"
 
 struct Point {
   int x, y;

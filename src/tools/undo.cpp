@@ -1,8 +1,8 @@
 #include <span>
 
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
+#include "base/toolbar.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -10,9 +10,7 @@ namespace {
 // Reads the mouse until a button is down; exactly the left button is yes. The answering click
 // stays in MouseState for the rest of the main loop's pass.
 bool AskSure(Program& p) {
-  do {
-    ReadMouse(p);
-  } while (p.s.mouse.buttons == 0);
+  WaitFor(p, WaitEnd::AnyButton);
   return p.s.mouse.buttons == 1;
 }
 

@@ -1,22 +1,16 @@
 #include <array>
 #include <optional>
 
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
-
-namespace {
-
-struct ToolButton {
-  bool leftColumn;
-  int yAbove, yBelow;  // exclusive bounds
-  int seedX, seedY;
-  void (*operation)(Program&);
-  bool startsHeld = false;  // a tool that does not wait for the release of its button
-};
+#include "app/app.h"
+#include "app/toolbar.h"
+#include "base/input.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
+#include "imagefiles/imagefiles.h"
+#include "tools/tools.h"
 
 // In the order the main loop tests them.
-constexpr std::array<ToolButton, 16> Toolbar{{
+const std::array<ToolButton, 16> Toolbar{{
     {true, 0, 19, 1, 1, ConfirmQuit},
     {true, 19, 38, 1, 20, EllipseTool, true},
     {true, 38, 57, 1, 39, BoxTool, true},
@@ -35,6 +29,8 @@ constexpr std::array<ToolButton, 16> Toolbar{{
     {false, 131, 149, 20, 132, ZoomEditor},
 }};
 
+namespace {
+
 // Each test includes the tool column: an operation may have left a click on the canvas in
 // MouseState, and that must start nothing.
 bool InToolColumn(int x) {
@@ -44,13 +40,6 @@ bool InToolColumn(int x) {
 bool Hits(const ToolButton& b, int x, int y) {
   const bool column = b.leftColumn ? x < 19 : x > 19;
   return InToolColumn(x) && column && b.yAbove < y && y < b.yBelow;
-}
-
-void RepaintButtons(Program& p) {
-  for (int y : {1, 20, 39, 58, 77, 96, 115, 134}) {
-    p.screen().FloodFill(1, y, 0, 15);
-    p.screen().FloodFill(20, y, 0, 15);
-  }
 }
 
 // From the restart point until Quit is confirmed.
@@ -77,7 +66,7 @@ void RunMainLoop(Program& p) {
         if (!Hits(b, m.x, m.y)) continue;
         // Also after an operation of this pass, which may have set the canvas clip again.
         p.screen().ClearClip();
-        p.screen().FloodFill(b.seedX, b.seedY, 7, 15);
+        HighlightButton(p, b.seedX, b.seedY);
         b.operation(p);
         if (b.startsHeld && Hits(b, m.x, m.y) && m.buttons != 0) heldChoice = m;
       }
@@ -102,21 +91,11 @@ void MainLoop(Program& p) {
   }
 }
 
-void ResetToolbar(Program& p) {
-  p.screen().ClearClip();
-  p.m.MouseVisible(0);
-  RepaintButtons(p);
-  p.m.MouseVisible(1);
-  SetCanvasClip(p.screen());
-}
-
 void ConfirmQuit(Program& p) {
   p.m.WaitButtonsUp();
   p.screen().PrintText("Quit: Sure(L=Yes)?", true);
   MouseState& m = p.s.mouse;
-  do {
-    p.m.MouseRead(m.rawX, m.y, m.buttons);
-  } while (m.buttons == 0);
+  WaitFor(p, WaitEnd::AnyButton);
   if (m.buttons == 1) p.s.quitRequested = true;
   m.x = 0;
   m.y = 0;

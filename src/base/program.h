@@ -51,6 +51,11 @@ inline void SetCanvasClip(Screen& screen) {
   screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
 }
 
+// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
+inline bool OnCanvas(int x, int y) {
+  return 50 < x && x < 319 && 0 < y && y < 135;
+}
+
 // Everything one run of the program shares, made by main or by a test.
 struct Program {
   Program(Backend& backend, const std::filesystem::path& directory) : m(backend), dir(directory) {}
@@ -67,3 +72,7 @@ struct Program {
 
   Screen& screen() { return m.screen; }
 };
+
+inline bool FullScreen(const Program& p) {
+  return p.s.fullScreen == "Y";
+}

@@ -1,8 +1,10 @@
 #include <ostream>
 
+#include "app/app.h"
+#include "base/input.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
-#include "shell/operations.h"
-#include "shell/shell.h"
 #include "workfiles/workfiles.h"
 
 namespace {

@@ -1,22 +1,8 @@
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 
-#include "shell/operations.h"
-#include "shell/shell.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "workfiles/workfiles.h"
-
-void ReadMouse(Program& p) {
-  MouseState& m = p.s.mouse;
-  p.m.MouseRead(m.rawX, m.y, m.buttons);
-  m.x = HalveX(m.rawX);
-}
-
-bool FullScreen(const Program& p) {
-  return p.s.fullScreen == "Y";
-}
-
-bool OnCanvas(int x, int y) {
-  return 50 < x && x < 319 && 0 < y && y < 135;
-}
 
 bool MayDraw(const Program& p) {
   return FullScreen(p) || OnCanvas(p.s.mouse.x, p.s.mouse.y);

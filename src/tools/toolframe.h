@@ -3,15 +3,11 @@
 #include <functional>
 #include <string_view>
 
-#include "shell/program.h"
+#include "base/input.h"
+#include "base/program.h"
 
 // The loop skeleton every drawing tool runs in.
 
-// MouseRead into MouseState, then x from rawX.
-void ReadMouse(Program& p);
-bool FullScreen(const Program& p);
-// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
-bool OnCanvas(int x, int y);
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
 bool MayDraw(const Program& p);
 
