@@ -9,7 +9,7 @@ namespace {
 // picture outside the canvas. A directory that refuses the files altogether would never let
 // the switch succeed: the view goes back without them, and the failure is reported once.
 void BackToNormalView(Program& p, int number) {
-  while (p.s.fullScreen == "Y") {
+  while (FullScreen(p)) {
     try {
       SwitchView(p);
     } catch (const NumberedError& e) {
@@ -31,5 +31,5 @@ void ErrorHandler(Program& p, int number) {
   BackToNormalView(p, number);
   ReportError(p, number);
   // The failed operation may have hidden the pointer more than once; it must not stay hidden.
-  while (!p.m.mouse().shown()) p.m.MouseVisible(1);
+  while (!p.machine.mouse().shown()) p.machine.MouseVisible(1);
 }

@@ -45,22 +45,22 @@ bool Hits(const ToolButton& b, int x, int y) {
 // From the restart point until Quit is confirmed.
 void RunMainLoop(Program& p) {
   p.screen().ClearClip();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   RepaintButtons(p);
-  p.m.MouseVisible(1);
-  MouseState& m = p.s.mouse;
+  p.machine.MouseVisible(1);
+  MouseState& m = p.state.mouse;
   // A tool that does not wait for the release leaves at once while the button that chose it is
   // held, and each pass starts it again. Which read then sees the release is chance: when the
   // tool's own read sees it, the tool runs on; when this loop's read sees it, the pass is made
   // once more on the last held reading, as if the release had come one read later. So the tool
   // runs after every click, with its entry files and the options of the choosing button.
   std::optional<MouseState> heldChoice;
-  while (!p.s.quitRequested) {
+  while (!p.state.quitRequested) {
     ReadMouse(p);
     if (m.buttons == 0 && heldChoice) m = *heldChoice;
     heldChoice.reset();
     if (m.buttons == 0) continue;
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     if (InToolColumn(m.x)) {
       for (const ToolButton& b : Toolbar) {
         if (!Hits(b, m.x, m.y)) continue;
@@ -72,7 +72,7 @@ void RunMainLoop(Program& p) {
       }
       SetCanvasClip(p.screen());
     }
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     ColorBarClick(p);
   }
   ExitProgram(p);
@@ -92,11 +92,11 @@ void MainLoop(Program& p) {
 }
 
 void ConfirmQuit(Program& p) {
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   p.screen().PrintText("Quit: Sure(L=Yes)?", true);
-  MouseState& m = p.s.mouse;
+  MouseState& m = p.state.mouse;
   WaitFor(p, WaitEnd::AnyButton);
-  if (m.buttons == 1) p.s.quitRequested = true;
+  if (m.buttons == 1) p.state.quitRequested = true;
   m.x = 0;
   m.y = 0;
   ResetToolbar(p);

@@ -12,9 +12,9 @@ namespace {
 std::string ErrorMessage(const Program& p, int number) {
   switch (number) {
     case err::FileNotFound:
-      return "File " + DosDir::Upper(p.s.fileName) + " not found.";
+      return "File " + DosDir::Upper(p.state.fileName) + " not found.";
     case err::BadFileName:
-      return DosDir::Upper(p.s.fileName) + " is an illegal filename.";
+      return DosDir::Upper(p.state.fileName) + " is an illegal filename.";
     case err::GifRawLimit:
     case err::GifDataLimit:
     case err::GifRawDataLimit:
@@ -42,17 +42,17 @@ void ReportKeepingPicture(Program& p, int number) {
   std::vector<std::uint8_t> rows(4 + Screen::Width * (Screen::Height - MessageTop));
   const std::optional<Screen::Rect> clip = scr.clip();
   // The operation goes on with the reading it had: the answer is no input of its own.
-  const MouseState reading = p.s.mouse;
-  p.m.MouseVisible(0);
+  const MouseState reading = p.state.mouse;
+  p.machine.MouseVisible(0);
   scr.ClearClip();
   scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   ReportError(p, number);
   // The answering click must not act on what comes after.
-  p.m.WaitButtonsUp();
-  p.m.MouseVisible(0);
+  p.machine.WaitButtonsUp();
+  p.machine.MouseVisible(0);
   scr.PutBlock(0, MessageTop, rows, PutAction::Pset);
   if (clip) scr.SetClip(clip->x1, clip->y1, clip->x2, clip->y2);
-  p.m.MouseVisible(1);
-  p.s.mouse = reading;
+  p.machine.MouseVisible(1);
+  p.state.mouse = reading;
 }

@@ -13,8 +13,8 @@ void HighlightButton(Program& p, int seedX, int seedY) {
 
 void ResetToolbar(Program& p) {
   p.screen().ClearClip();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   RepaintButtons(p);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   SetCanvasClip(p.screen());
 }

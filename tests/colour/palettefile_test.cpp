@@ -366,7 +366,7 @@ TEST(PaletteLoad, ProgressLineEndsAtOneHundredPercent) {
   s.type("NEW\rY\r");
   ReadMouse(p);
   EXPECT_TRUE(PaletteLoad(p));
-  EXPECT_EQ(p.s.fullScreen, "Y");
+  EXPECT_TRUE(p.state.fullScreen);
   EXPECT_EQ(Trimmed(s.row(24)), "Working... 100 %");
 }
 

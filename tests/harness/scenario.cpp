@@ -133,7 +133,7 @@ std::optional<int> Scenario::run() {
     auto& steps = backend_.steps();
     steps.insert(steps.begin(), welcome);
   }
-  program_->m.setMousePresent(mouse_);
+  program_->machine.setMousePresent(mouse_);
   std::ostringstream out, err;
   std::optional<int> status;
   try {

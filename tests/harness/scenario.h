@@ -58,8 +58,8 @@ class Scenario {
 
   // Results.
   Program& program() { return *program_; }
-  const Screen& screen() const { return program_->m.screen; }
-  DrawState& state() { return program_->s; }
+  const Screen& screen() const { return program_->machine.screen; }
+  DrawState& state() { return program_->state; }
   int pixel(int x, int y) const;
   Rgb palette(int reg) const;
   // Text of a text row (1..25) of the graphics screen, read back through the font; trailing

@@ -91,7 +91,7 @@ TEST(GifImport, TheLoadToolImportsThePictureAndSavesItsPalette) {
   s.writeFile("sunset.gif", file);
   s.type("G\rSunset\r").click(LoadButton.x, LoadButton.y).type("dusk\r");
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.state().gifName, "Sunset");
   EXPECT_EQ(s.state().fileName, "dusk");
   ASSERT_TRUE(s.exists("DUSK.PAL"));
@@ -129,7 +129,7 @@ TEST(GifImport, ErrorsComeBackToTheNormalViewWithTheirMessage) {
     s.writeFile("bad.gif", c.file);
     s.type("G\rbad\r").click(LoadButton.x, LoadButton.y);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     std::string row = s.row(24);
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.message);
@@ -144,7 +144,7 @@ TEST(GifImport, AMissingFileIsReportedAndLeavesNoFile) {
   row.erase(row.find_last_not_of(' ') + 1);
   EXPECT_EQ(row, "SUNSET isn't a GIF or doesn't exist.");
   for (const std::string& f : s.files()) EXPECT_NE(DosDir::Upper(f), "SUNSET.GIF");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 }  // namespace

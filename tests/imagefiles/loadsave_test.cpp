@@ -143,7 +143,7 @@ TEST(BsvLoad, MissingFileIsReportedByTheNameAsTyped) {
   Load(s, "B\rpic\rN\rN\r");
   s.run();
   EXPECT_EQ(Trimmed(s.row(24)), "File PIC not found.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 TEST(BsvLoad, PictureThatDoesNotFitIsRefused) {
@@ -152,7 +152,7 @@ TEST(BsvLoad, PictureThatDoesNotFitIsRefused) {
   Load(s, "B\rWHOLE\rN\rY\r");
   s.run();
   EXPECT_EQ(Trimmed(s.row(24)), "Error Number 5 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.pixel(51, 1), 0);
 }
 
@@ -248,7 +248,7 @@ TEST(BsvSave, FullScreenViewAllowsTheWholeScreen) {
   for (const Point at : {Point{0, 0}, Point{10, 150}, Point{319, 199}, Point{200, 100}}) {
     EXPECT_EQ(file[11 + static_cast<std::size_t>(at.y * 320 + at.x)], Pattern(at.x, at.y));
   }
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 TEST(BsvSave, TheColumnPastTheScreensEdgeIsNeverPartOfABox) {

@@ -127,7 +127,7 @@ TEST(MrgExport, FullScreenBoxAtTheRightEdge) {
             "LINE ( 316 , 197 )-( 319 , 197 ), 0 \r\n"
             "LINE ( 316 , 198 )-( 319 , 198 ), 0 \r\n"
             "LINE ( 316 , 199 )-( 319 , 199 ), 0 \r\n");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 // A black box on black: each row's run takes in the black pixel right of the box.

@@ -126,7 +126,8 @@ TEST(FullDisk, LeavingTheFullScreenViewWaitsForRoomAndKeepsThePicture) {
   Scenario s;
   std::optional<FileSizeLimit> full;
   std::vector<std::uint8_t> picture;
-  std::string fullScreenMessage, normalMessage, viewAtMessage;
+  std::string fullScreenMessage, normalMessage;
+  bool fullScreenAtMessage = false;
   PaintCanvas(s);
   s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60);
   s.drag({10, 160}, {40, 190});  // outside the canvas and across the message rows
@@ -137,7 +138,7 @@ TEST(FullDisk, LeavingTheFullScreenViewWaitsForRoomAndKeepsThePicture) {
   s.escape().move(150, 61);
   s.then([&] {
     fullScreenMessage = Trimmed(s.row(24));
-    viewAtMessage = s.state().fullScreen;
+    fullScreenAtMessage = s.state().fullScreen;
   });
   // Still no room: asked again. Then room, and the view goes back and reports the error.
   s.click(150, 60).move(150, 62);
@@ -148,10 +149,10 @@ TEST(FullDisk, LeavingTheFullScreenViewWaitsForRoomAndKeepsThePicture) {
   // The full-screen view again: the whole picture as it was, message rows included.
   s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(150, 60);
   s.run();
-  EXPECT_EQ(viewAtMessage, "Y");
+  EXPECT_TRUE(fullScreenAtMessage);
   EXPECT_EQ(fullScreenMessage, "Error Number 61 - Command Cancelled.");
   EXPECT_EQ(normalMessage, "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
   const auto pixels = s.screen().pixels();
   EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture.begin(), picture.end()));
   EXPECT_EQ(s.pixel(40, 190), 15);
@@ -209,7 +210,7 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   SaveBox(s, "PIC");
   s.then([&] { saveMessage = Trimmed(s.row(24)); });
   s.click(150, 100).move(150, 101);
-  s.then([&] { s.program().s.fileName = "LINE"; });  // tells the tool's message from the save's
+  s.then([&] { s.program().state.fileName = "LINE"; });  // tells the tool's message from the save's
   s.click(LineButton.x, LineButton.y).move(150, 60);
   s.then([&] { toolMessage = Trimmed(s.row(24)); });
   s.click(150, 100).move(150, 62);
@@ -316,7 +317,7 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(Canvas(s), canvas);
     EXPECT_EQ(s.fileBytes("FULL.TMP"), full);
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     EXPECT_EQ(s.pixel(50, 0), 15);
   }
 }
@@ -416,7 +417,7 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
       s.then([&] { messages.push_back(Trimmed(s.row(24))); });
     }
     s.then([&] {
-      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_FALSE(s.state().fullScreen);
       EXPECT_EQ(Mismatch(Rows(s, 183), normal), -1);
     });
     s.escape().move(150, 70);
@@ -476,7 +477,7 @@ TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
   s.click(150, 61).move(150, 62);
   s.then([&] {
     messages.push_back(Trimmed(s.row(24)));
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     EXPECT_EQ(Canvas(s), canvas);
     EXPECT_EQ(s.pixel(50, 0), 15);
   });
@@ -518,7 +519,7 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
       s.click(150, 100).move(150, 101);
       s.run();
       EXPECT_EQ(message, c.message);
-      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_FALSE(s.state().fullScreen);
       std::vector<std::string> expected = BaseFiles();
       if (save || c.message.empty()) {
         EXPECT_EQ(s.files(), expected);

@@ -117,7 +117,7 @@ TEST(SprayAndEraser, PointerShapeFollowsTheCanvas) {
     s.click(c.button.x, c.button.y);
     for (const Point m : c.moves) s.move(m.x, m.y);
     s.run();
-    const MouseDriver& mouse = s.program().m.mouse();
+    const MouseDriver& mouse = s.program().machine.mouse();
     EXPECT_EQ(mouse.masks(), *c.shape);
     EXPECT_EQ(mouse.hotX(), c.hotX);
     EXPECT_EQ(mouse.hotY(), c.hotY);
@@ -143,7 +143,7 @@ TEST(FillTool, FullScreenViewSeedsAnywhereWithoutAClip) {
   Scenario s;
   ChooseNoWait(s, FillButton, MainLoopFirst).escape().click(100, 1);
   s.run();
-  ASSERT_EQ(s.state().fullScreen, "Y");
+  ASSERT_TRUE(s.state().fullScreen);
   EXPECT_EQ(s.pixel(0, 0), 15);
   EXPECT_EQ(s.pixel(319, 199), 15);
   EXPECT_EQ(s.pixel(100, 1), 15);

@@ -44,7 +44,7 @@ TEST(Undo, RightAfterStartUpRestoresThePreviousRunsPicture) {
   // Outside the canvas the picture is the stored one, the normal view is back around it.
   EXPECT_EQ(StoredPixel(s, 10, 150), Stripes(10, 150));
   EXPECT_EQ(s.pixel(50, 0), 15);
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.row(24), std::string(40, ' '));
 }
 
@@ -104,7 +104,7 @@ TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
     EXPECT_EQ(s.pixel(60, 10), 15);  // the line is still on the canvas
     EXPECT_EQ(s.pixel(50, 0), 15);   // and the frame around it
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
   }
 }
 
@@ -157,7 +157,7 @@ TEST(SwitchView, RoundTripKeepsTheCanvasAndWhatWasDrawnOutsideIt) {
   EXPECT_NE(normalOutside, 15);     // the toolbar's surroundings are back in the normal view
   EXPECT_EQ(s.pixel(10, 160), 15);  // and the line outside the canvas reappears full screen
   EXPECT_EQ(s.pixel(40, 170), 15);
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
 }
 
 TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
@@ -178,7 +178,7 @@ TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
   s.click(150, 60).move(150, 62);
   s.run();
   EXPECT_EQ(message.substr(0, 36), "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(Canvas(s), before);
   EXPECT_EQ(s.pixel(50, 0), 15);
 }
