@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/toolbar.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
@@ -60,6 +61,17 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ButtonAt(c.at.x, c.at.y), c.button) << c.at.x << "," << c.at.y;
+  }
+}
+
+// The harness's button points are those of the program's table: each starts the button of its
+// place in the table, which lights from the table's seed.
+TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
+  for (std::size_t i = 0; i < Toolbar.size(); ++i) {
+    const Point at = ToolbarButtons[i];
+    EXPECT_EQ(Seeds[i].at.x, Toolbar[i].seedX) << Seeds[i].name;
+    EXPECT_EQ(Seeds[i].at.y, Toolbar[i].seedY) << Seeds[i].name;
+    EXPECT_EQ(ButtonAt(at.x, at.y), Seeds[i].name) << at.x << "," << at.y;
   }
 }
 

@@ -171,6 +171,11 @@ std::string Scenario::row(int textRow) const {
   return text;
 }
 
+std::string Scenario::message(int textRow) const {
+  const std::string text = row(textRow);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 std::string Scenario::textModeRow(int row) const {
   const auto& cells = screen().textCells();
   const auto begin = cells.begin() + (row - 1) * Screen::TextColumns;

@@ -8,8 +8,6 @@ namespace {
 
 using namespace giftest;
 
-constexpr Point LoadButton{9, 85};
-
 std::vector<std::filesystem::path> Fixtures() {
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(FixtureDir())) {

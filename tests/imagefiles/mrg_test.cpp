@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 // Paints the canvas through an in-box load of a canvas-sized picture; colour is given in screen
 // coordinates. The answers are typed before the click: the tool loops drop keys.
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {

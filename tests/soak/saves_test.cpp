@@ -25,14 +25,7 @@ using giftest::ReadFile;
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Trimmed(const std::string& row) {
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
 
 std::vector<std::uint8_t> Canvas(const Scenario& s) {
   std::vector<std::uint8_t> c;
@@ -222,7 +215,7 @@ TEST(Links, ALinkLeadingOutsideIsRefusedAsAnIllegalNameAndNothingOutsideChanges)
       s.then([&] { canvas = Canvas(s); });
       c.script(s);
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       if (!c.answer.empty()) s.type(c.answer);
       s.click(150, 100).move(150, 101);
       s.run();
@@ -254,7 +247,7 @@ TEST(Links, ALinkStayingInsideIsFollowedAndASaveKeepsTheLinkAndTheTargetsMode) {
       std::string message = "not read";
       c.script(s);
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       if (!c.answer.empty()) s.type(c.answer);
       s.click(150, 100).move(150, 101);
       s.run();
@@ -296,7 +289,7 @@ TEST(OwnFiles, NoSavePromptTakesTheNameOfAWorkFileTheToolbarOrTheDefaultPalette)
         SaveAs(s, kind, name);
       }
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       s.click(150, 100).move(150, 101);
       // Quit: the next start would need TOOLS.ICO and DEFAULT.PAL as they were.
       s.click(9, 9).click(150, 60);
@@ -330,7 +323,7 @@ TEST(OwnFiles, ALinkToOneOfThemOrASecondNameIsRefusedToo) {
     s.then([&] { undo = s.fileBytes("UNDO.BSV"); });
     SaveAs(s, kind, "PIC");
     s.move(150, 100);
-    s.then([&] { message = Trimmed(s.row(24)); });
+    s.then([&] { message = s.message(24); });
     s.click(150, 100).move(150, 101);
     s.run();
     EXPECT_EQ(message, (kind == "P" ? "" : "PIC") + std::string(" is an illegal filename."));

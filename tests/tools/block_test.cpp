@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr Point BlockButton{25, 120};
-
 // Chooses the tool with the right button and answers both prompts.
 void ChooseBlock(Scenario& s, const std::string& action, const std::string& mode) {
   s.press(BlockButton.x, BlockButton.y, Scenario::Right).release(1);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr Point FlipButton{9, 140};
-
 // Chooses the tool with the right button and answers the axis prompt.
 void ChooseFlip(Scenario& s, const std::string& axis) {
   s.press(FlipButton.x, FlipButton.y, Scenario::Right, 1).type(axis + "\r").release();

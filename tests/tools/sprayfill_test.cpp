@@ -12,12 +12,6 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-constexpr Point SprayButton{9, 120};
-constexpr Point FillButton{25, 65};
-constexpr Point EraserButton{25, 100};
-constexpr Point LineButton{25, 45};
-constexpr Point BoxButton{9, 45};
-
 int CountCanvas(const Scenario& s, int colour) {
   int n = 0;
   for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {

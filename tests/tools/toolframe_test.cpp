@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr Point LineButton{25, 45};
-
 TEST(ShowPointerPos, ReadoutShowsCanvasCoordinatesAndKeepsLongerLeftovers) {
   struct Case {
     std::vector<Point> path;

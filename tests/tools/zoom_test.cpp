@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Point ZoomButton{25, 140};
 constexpr Point EndTarget{60, 10};
 
 // The grid point that edits cell (i, j).

@@ -5,10 +5,6 @@
 
 namespace {
 
-constexpr Point LineButton{25, 45};
-constexpr Point UndoButton{9, 102};
-constexpr Point EraseButton{9, 65};
-
 int Stripes(int x, int y) {
   return (x * 3 + y) % 11 + 1;
 }
