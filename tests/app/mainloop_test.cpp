@@ -161,4 +161,30 @@ TEST(Toolbar, AButtonThatAnswersUndoOrEraseIsHighlighted) {
   }
 }
 
+// A click that answers a refusal of the Load or Save tool acts where it is made: the pass goes on
+// testing the rest of the toolbar with the whole of that reading, so a click on the canvas
+// starts no button.
+TEST(Toolbar, AClickThatAnswersARefusalStartsOnlyTheButtonItIsOn) {
+  struct Case {
+    const char* refusal;
+    const char* typed;
+    Point button;
+    int buttons;
+    const char* lit;  // the palette branches return without the tool's end, which clears it
+  };
+  const Case cases[] = {
+      {"palette save over DEFAULT.PAL", "P\rDEFAULT\r", SaveButton, Scenario::Right, "R5"},
+      {"palette load of no file", "P\rNOSUCH\r", LoadButton, Scenario::Left, "L5"},
+      {"GIF load of no file", "G\rNOSUCH\r", LoadButton, Scenario::Left, ""},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    s.type(c.typed).click(c.button.x, c.button.y, c.buttons);
+    // Below the tool's own button, level with later buttons of the table.
+    s.click(150, 120).move(150, 121);
+    s.run();
+    EXPECT_EQ(Highlighted(s), c.lit) << c.refusal;
+  }
+}
+
 }  // namespace
