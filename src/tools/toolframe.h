@@ -37,7 +37,8 @@ struct ToolPass {
   std::function<bool(const Program&)> mayDraw = MayDraw;
   std::function<void(Program&)> action;  // run when mayDraw holds
   bool colorBar = true;                  // ColorBarClick after the action
-  // Whether the action has ended the tool itself (a save made): the loop then stops at once.
+  // Whether the action has ended the tool its own way (a save made): the loop then stops at once,
+  // without the exit.
   std::function<bool()> ended = nullptr;
 };
 // Passes until the exit test holds, then ToolExit.

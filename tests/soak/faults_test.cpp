@@ -27,13 +27,6 @@ std::vector<std::string> BaseFiles() {
   return {"DEFAULT.PAL", "FULL.TMP", "NFULL.TMP", "TOOLS.ICO", "UNDO.BSV", "UNDO2.BSV"};
 }
 
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
-}
-
 // The canvas painted with a pattern through an in-box load.
 void PaintCanvas(Scenario& s) {
   s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 5 + y * 3) % 200; }));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 #include "imagefiles/gif_test_util.h"
@@ -26,13 +27,6 @@ using giftest::ReadFile;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
-}
 
 void PaintCanvas(Scenario& s) {
   s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 7 + y) % 200; }));

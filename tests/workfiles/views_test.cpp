@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
@@ -16,13 +17,6 @@ int Dots(int x, int y) {
 void SeedUndoFiles(Scenario& s) {
   s.writeFile("UNDO.BSV", BsvFile(320, 200, Stripes, 64004));
   s.writeFile("UNDO2.BSV", BsvFile(268, 134, Dots, 64004));
-}
-
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
 }
 
 // Pixel (x, y) of the whole picture as FULL.TMP stores it.
