@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Everything CI checks: the tests with warnings as errors, the tests again under AddressSanitizer
+# Everything CI checks: that every include points down the layers, the tests with warnings as errors, the tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, a short run of each fuzz
 # target, and that each script's package list is enough for what it builds. Every stage runs even
 # when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
@@ -62,6 +62,7 @@ package_lists() {
   return "$status"
 }
 
+stage "layers: every include points down" bash scripts/check_layers.sh || true
 stage "tests, warnings as errors (build-test)" tests_werror || true
 stage "tests under ASan and UBSan (build-asan)" tests_sanitized || true
 stage "real windows under Xvfb (build-test)" window_tests || true

@@ -1,8 +1,9 @@
+#include "colour/colorbar.h"
+
 #include <array>
 
 #include "colour/arrows.h"
 #include "colour/paletteeditor.h"
-#include "shell/operations.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr std::array<int, 9> ColumnDividers{60, 79, 98, 117, 136, 155, 174, 193,
 
 void DrawColorBar(Program& p) {
   Screen& sc = p.screen();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
 
   // The arrow column: up arrow above the divider, down arrow below it.
   DrawArrowPair(sc, 50);
@@ -24,7 +25,7 @@ void DrawColorBar(Program& p) {
   sc.DrawLine(60, 163, 212, 163, StripColour);
   for (const int x : ColumnDividers) sc.DrawLine(x, 145, x, 181, StripColour);
 
-  const int first = p.s.colorBank * 16;
+  const int first = p.state.colorBank * 16;
   for (int k = 0; k <= 14; ++k) {
     const int seedX = 61 + 19 * (k % 8);
     const int seedY = k < 8 ? 145 : 164;
@@ -33,46 +34,49 @@ void DrawColorBar(Program& p) {
   // Bank 0's last colour is the border colour itself, which a fill cannot paint.
   sc.FillBox(194, 164, 211, 181, first + 15);
 
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void ColorBarClick(Program& p) {
-  if (p.s.fullScreen != "N") return;
+  if (FullScreen(p)) return;
   Screen& sc = p.screen();
-  const MouseState click = p.s.mouse;
+  const MouseState click = p.state.mouse;
   const int x = click.x;
   const int y = click.y;
   const int buttons = click.buttons;
 
   if (60 < x && x < 212 && 144 < y && y < 182 && buttons != 0) {
     sc.ClearClip();
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     // The colour is read from the screen, so a divider line gives its own colour.
-    if (buttons == 1 || buttons == 3) p.s.foreColor = static_cast<std::int16_t>(sc.GetPixel(x, y));
-    if (buttons == 2) p.s.backColor = static_cast<std::int16_t>(sc.GetPixel(x, y));
+    if (buttons == 1 || buttons == 3)
+      p.state.foreColor = static_cast<std::int16_t>(sc.GetPixel(x, y));
+    if (buttons == 2) p.state.backColor = static_cast<std::int16_t>(sc.GetPixel(x, y));
     if (buttons == 3) {
       sc.FillBox(CurrentColourBox.x1, CurrentColourBox.y1, CurrentColourBox.x2, CurrentColourBox.y2,
-                 p.s.foreColor);
+                 p.state.foreColor);
       PaletteEditor(p);
       // The editor returns with the canvas clip, which would hide the box's repaint.
       sc.ClearClip();
     }
     sc.FillBox(CurrentColourBox.x1, CurrentColourBox.y1, CurrentColourBox.x2, CurrentColourBox.y2,
-               p.s.foreColor);
+               p.state.foreColor);
     sc.DrawBox(CurrentColourBox.x1, CurrentColourBox.y1, CurrentColourBox.x2, CurrentColourBox.y2,
-               p.s.backColor);
-    p.m.MouseVisible(1);
+               p.state.backColor);
+    p.machine.MouseVisible(1);
     SetCanvasClip(sc);
   }
 
   if (50 < x && x < 60 && 144 < y && y < 182 && buttons == 1) {
     sc.ClearClip();
     // One step per press.
-    p.m.WaitButtonsUp();
+    p.machine.WaitButtonsUp();
     if (y < 163)
-      p.s.colorBank = static_cast<std::int16_t>(p.s.colorBank == 0 ? 15 : p.s.colorBank - 1);
+      p.state.colorBank =
+          static_cast<std::int16_t>(p.state.colorBank == 0 ? 15 : p.state.colorBank - 1);
     if (y > 163)
-      p.s.colorBank = static_cast<std::int16_t>(p.s.colorBank == 15 ? 0 : p.s.colorBank + 1);
+      p.state.colorBank =
+          static_cast<std::int16_t>(p.state.colorBank == 15 ? 0 : p.state.colorBank + 1);
     DrawColorBar(p);
     SetCanvasClip(sc);
   }

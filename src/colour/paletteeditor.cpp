@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "base/input.h"
 #include "colour/arrows.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
-#include "shell/operations.h"
-#include "shell/toolframe.h"
 
 namespace {
 
@@ -53,16 +53,16 @@ long WholeSeconds(Machine& m) {
 // One step at the press, then, once the clock's whole seconds have gone on by two, one step per
 // reading until the release.
 void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, int limit) {
-  MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   Screen& scr = p.screen();
   lv.*level += delta;
-  scr.SetPaletteEntry(p.s.foreColor, Packed(lv));
-  const long t0 = WholeSeconds(p.m);
+  scr.SetPaletteEntry(p.state.foreColor, Packed(lv));
+  const long t0 = WholeSeconds(p.machine);
   do {
-    p.m.MouseRead(m.rawX, m.y, m.buttons);
-    if (WholeSeconds(p.m) - t0 > 1) {
+    ReadMouse(p);
+    if (WholeSeconds(p.machine) - t0 > 1) {
       if (lv.*level != limit) lv.*level += delta;
-      scr.SetPaletteEntry(p.s.foreColor, Packed(lv));
+      scr.SetPaletteEntry(p.state.foreColor, Packed(lv));
       PrintLevels(scr, lv);
     }
   } while (m.buttons != 0);
@@ -70,7 +70,7 @@ void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, i
 
 // The lower half is tested after the upper one, with the y of the latest reading.
 void StepLevel(Program& p, ColorLevels& lv, int ColorLevels::*level) {
-  const MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   if (m.y < Divider && lv.*level < 63) HoldStep(p, lv, level, +1, 63);
   if (m.y > Divider && lv.*level > 0) HoldStep(p, lv, level, -1, 0);
 }
@@ -79,14 +79,14 @@ void StepLevel(Program& p, ColorLevels& lv, int ColorLevels::*level) {
 
 void PaletteEditor(Program& p) {
   Screen& scr = p.screen();
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   const MouseState& m = s.mouse;
   scr.ClearClip();
   ClearStrip(scr);
   for (const int a : PairLeft) DrawArrowPair(scr, a);
   SetCanvasClip(scr);
   ColorLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   for (;;) {
     ReadMouse(p);
     for (std::size_t k = 0; k < PairLeft.size(); ++k) {
@@ -100,7 +100,7 @@ void PaletteEditor(Program& p) {
     scr.SetPaletteEntry(s.foreColor, ReadPaletteEntry(p, "DEFAULT.PAL", s.foreColor));
   }
   // Hidden for the repaint; the caller shows the pointer again.
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   scr.ClearClip();
   ClearStrip(scr);
   DrawColorBar(p);

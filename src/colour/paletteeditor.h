@@ -1,5 +1,5 @@
 #pragma once
 
-#include "shell/program.h"
+#include "base/program.h"
 
 void PaletteEditor(Program& p);

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagefiles/imagefiles.h"
-#include "shell/shell.h"
+#include "base/input.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -81,9 +80,9 @@ void StartUpPaletteLoad(Program& p) {
 }
 
 bool PaletteLoad(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   Screen& scr = p.screen();
-  s.paletteName = p.m.InputLine("Load:Palette? ");
+  s.paletteName = p.machine.InputLine("Load:Palette? ");
   if (s.paletteName.empty()) {
     scr.ClearMessages();
     return false;
@@ -98,7 +97,7 @@ bool PaletteLoad(Program& p) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, PaletteFileBytes);
-  s.convertAnswer = p.m.InputLine("Palette:Convert(Y/N)? ");
+  s.convertAnswer = p.machine.InputLine("Palette:Convert(Y/N)? ");
   if (DosDir::Upper(s.convertAnswer) != "Y") {
     // The table keeps what was read even when the palette refuses it.
     FillTable(p.palette.current, bytes);
@@ -112,18 +111,15 @@ bool PaletteLoad(Program& p) {
 }
 
 bool PaletteSave(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   Screen& scr = p.screen();
-  s.paletteName = p.m.InputLine("Save: Palette Name? ");
+  s.paletteName = p.machine.InputLine("Save: Palette Name? ");
   if (s.paletteName.empty()) return false;
   const std::string name = PaletteFileName(s.paletteName);
   const std::string typed = DosDir::Upper(s.paletteName);
   if (typed == "DEFAULT.PAL" || typed == "DEFAULT") {
     scr.PrintText("Can't save over the Default palette.", true);
-    MouseState& m = s.mouse;
-    do {
-      p.m.MouseRead(m.rawX, m.y, m.buttons);
-    } while (p.m.PollKey().empty() && m.buttons == 0);
+    WaitFor(p, WaitEnd::KeyOrAnyButton);
     scr.ClearMessages();
     return false;
   }

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/program.h"
 #include "formats/palette.h"
-#include "shell/program.h"
 
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.
 void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table);

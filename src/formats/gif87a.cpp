@@ -30,7 +30,7 @@ void ReadGifColorTable(GifDecoder& gif, const GifRawStore& raw) {
     const int red = ReadGifByte(gif, raw) / 4;
     const int green = ReadGifByte(gif, raw) / 4;
     const int blue = ReadGifByte(gif, raw) / 4;
-    gif.paletteTable[i] = red + 256 * green + 65536 * blue;
+    gif.paletteTable[i] = PackColor(red, green, blue);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/program.h"
 #include "formats/gif87a.h"
-#include "shell/program.h"
 
 // The header half: the prompt, the file, the signature, the screen descriptor and the global
 // colour table; then the image half.

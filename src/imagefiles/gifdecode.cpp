@@ -15,13 +15,13 @@ struct ScreenSink {
 }  // namespace
 
 void PutGifPixel(Program& p, int colour) {
-  ScreenSink sink{p.m.screen, p.m};
+  ScreenSink sink{p.machine.screen, p.machine};
   PutGifPixel(p.gif, sink, colour);
 }
 
 // The decoder's innermost routines are compiled into its loop.
 [[gnu::flatten]] void DecodeGifData(Program& p) {
-  ScreenSink sink{p.m.screen, p.m};
+  ScreenSink sink{p.machine.screen, p.machine};
   DecodeGifData(p.gif, sink);
 }
 
@@ -29,18 +29,18 @@ void ReadGifImage(Program& p, GifRawStore& raw) {
   GifDecoder& gif = p.gif;
   const bool localTable = ReadGifImageDescriptor(gif, raw);
   if (gif.globalTable || localTable) p.screen().SetPalette(gif.paletteTable.cells());
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   DecodeGifData(p);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void FinishGifImport(Program& p) {
   p.palette.current.cells() = p.gif.paletteTable.cells();
   SwitchView(p);
-  p.s.fileName = p.m.InputLine("Gif:PaletteName? ");
-  if (p.s.fileName.empty()) {
+  p.state.fileName = p.machine.InputLine("Gif:PaletteName? ");
+  if (p.state.fileName.empty()) {
     p.screen().ClearMessages();
     return;
   }
-  WritePaletteFile(p, PaletteFileName(p.s.fileName), p.gif.paletteTable);
+  WritePaletteFile(p, PaletteFileName(p.state.fileName), p.gif.paletteTable);
 }

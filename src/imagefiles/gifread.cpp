@@ -4,45 +4,35 @@
 
 #include "imagefiles/gif.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
 
-// Waits for a key (taken) or any button.
-void WaitForKeyOrButton(Program& p) {
-  MouseState& m = p.s.mouse;
-  for (;;) {
-    p.m.MouseRead(m.rawX, m.y, m.buttons);
-    if (m.buttons != 0) return;
-    if (!p.m.PollKey().empty()) return;
-  }
-}
-
 // The refusal of a file that is no GIF87a, or of a name no file has, back in the normal view.
 void RefuseGif(Program& p) {
   SwitchView(p);
-  p.screen().PrintText(DosDir::Upper(p.s.gifName) + " isn't a GIF or doesn't exist.", true);
-  WaitForKeyOrButton(p);
+  p.screen().PrintText(DosDir::Upper(p.state.gifName) + " isn't a GIF or doesn't exist.", true);
+  WaitFor(p, WaitEnd::KeyOrAnyButton);
 }
 
 }  // namespace
 
 void LoadGif(Program& p) {
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   SnapshotCanvas(p, Undo2File);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   InitGifDecoder(p.gif);
   GifRawStore raw(GifRawCells, 0);
 
-  p.s.gifName = p.m.InputLine("Load:GIF? ");
-  if (p.s.gifName.empty()) {
+  p.state.gifName = p.machine.InputLine("Load:GIF? ");
+  if (p.state.gifName.empty()) {
     p.screen().ClearMessages();
     return;
   }
   SwitchView(p);
 
-  const std::string name = p.s.gifName + ".gif";
+  const std::string name = p.state.gifName + ".gif";
   // A missing name reads as an empty file: a load makes no file, nor removes one.
   const std::vector<std::uint8_t> file =
       p.dir.Exists(name) ? p.dir.ReadPrefix(name, GifFileLimit) : std::vector<std::uint8_t>{};

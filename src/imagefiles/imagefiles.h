@@ -1,9 +1,6 @@
 #pragma once
 
-#include "shell/program.h"
-
-// The extension rule: a name with a point is used as typed, else the extension is appended.
-std::string WithExtension(std::string_view typed, std::string_view extension);
+#include "base/program.h"
 
 // The name prompt of a save: back in the normal view, the answer into fileName. False when the
 // answer is empty, which cancels the save.
@@ -11,5 +8,9 @@ bool AskSaveName(Program& p, std::string_view prompt);
 
 // SaveTool's "M": the box (x1,y1)-(x2,y2) as BASIC statements.
 void MrgExport(Program& p);
+// The toolbar's Load and Save.
+void LoadTool(Program& p);
+void SaveTool(Program& p);
+
 // LoadTool's "G".
 void LoadGif(Program& p);

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -19,18 +19,18 @@ bool AnswerIs(const std::string& answer, std::string_view letter) {
 
 // LoadTool's "B". False when it returns straight to the main loop.
 bool BsvLoad(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   Screen& scr = p.screen();
   SnapshotCanvas(p, Undo2File);
   SetCanvasClip(p.screen());
-  s.fileName = p.m.InputLine("Load:BSV? ");
+  s.fileName = p.machine.InputLine("Load:BSV? ");
   if (s.fileName.empty()) {
     scr.ClearMessages();
     scr.ClearClip();
     return false;
   }
-  s.appendAnswer = p.m.InputLine("Load:BSV Append?");
-  s.inBoxAnswer = p.m.InputLine("Load:BSV In Box?");
+  s.appendAnswer = p.machine.InputLine("Load:BSV Append?");
+  s.inBoxAnswer = p.machine.InputLine("Load:BSV In Box?");
   SwitchView(p);
   LoadImageFile(p.dir, WithExtension(s.fileName, ".BSV"), p.image);
   const bool inBox = AnswerIs(s.inBoxAnswer, "Y");
@@ -42,7 +42,7 @@ bool BsvLoad(Program& p) {
 
 // SaveTool's "B": the selected box as a block file a BASIC program can BLOAD and PUT.
 void BsvSave(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   Screen& scr = p.screen();
   const long w = s.x2 - s.x1 + 1;
   const long h = s.y2 - s.y1 + 1;
@@ -50,30 +50,31 @@ void BsvSave(Program& p) {
   const auto words =
       static_cast<std::size_t>(std::nearbyint(static_cast<double>(w * h + 4) / 2 + 1));
   std::vector<std::uint8_t> block(2 * words);
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
   const std::string name = WithExtension(s.fileName, ".BSV");
   RefuseOwnFile(p, name);
   SaveImageFile(p.dir, name, block, static_cast<std::size_t>(length));
   scr.ClearClip();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   ResetToolbar(p);
 }
 
 // The driver's last position halves to x = 320, one column off the screen: a box reaching it
 // would make a file no screen can show.
 bool BoxCornerAllowed(const Program& p, int x, int y) {
-  return x > p.s.x1 && y > p.s.y1 && x < Screen::Width && (FullScreen(p) || (x < 319 && y < 135));
+  return x > p.state.x1 && y > p.state.y1 && x < Screen::Width &&
+         (FullScreen(p) || (x < 319 && y < 135));
 }
 
 // The rubber box from a left press: the outline follows the pointer right of and below the
 // start point and is taken off again before the next reading. True when a box was drawn;
 // x2, y2 then hold its corner.
 bool SelectBox(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   MouseState& m = s.mouse;
   BeginStroke(p);
   bool drawn = false;
@@ -84,7 +85,7 @@ bool SelectBox(Program& p) {
       s.x2 = m.x;
       s.y2 = m.y;
       drawn = true;
-      p.m.MouseVisible(0);
+      p.machine.MouseVisible(0);
       p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
       // Unlike the frame's wait for movement, a release ends this wait too.
       do {
@@ -93,7 +94,7 @@ bool SelectBox(Program& p) {
       s.prevX = m.x;
       s.prevY = m.y;
       RestoreBackground(p);
-      p.m.MouseVisible(1);
+      p.machine.MouseVisible(1);
     }
     if (m.buttons == 1) continue;
     // A press released before any box was drawn selects nothing.
@@ -107,22 +108,16 @@ bool SelectBox(Program& p) {
 bool AskSaveName(Program& p, std::string_view prompt) {
   if (FullScreen(p)) SwitchView(p);
   p.screen().ClearMessages();
-  p.s.fileName = p.m.InputLine(prompt);
-  if (!p.s.fileName.empty()) return true;
+  p.state.fileName = p.machine.InputLine(prompt);
+  if (!p.state.fileName.empty()) return true;
   p.screen().ClearMessages();
   return false;
 }
 
-std::string WithExtension(std::string_view typed, std::string_view extension) {
-  std::string name(typed);
-  if (name.find('.') == std::string::npos) name += extension;
-  return name;
-}
-
 void LoadTool(Program& p) {
-  DrawState& s = p.s;
-  p.m.WaitButtonsUp();
-  s.loadKind = p.m.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
+  DrawState& s = p.state;
+  p.machine.WaitButtonsUp();
+  s.loadKind = p.machine.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
   if (AnswerIs(s.loadKind, "B") && !BsvLoad(p)) return;
   if (AnswerIs(s.loadKind, "P") && !PaletteLoad(p)) return;
   if (AnswerIs(s.loadKind, "G")) LoadGif(p);
@@ -132,13 +127,13 @@ void LoadTool(Program& p) {
 }
 
 void SaveTool(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   if (s.mouse.buttons == 2) {
-    s.saveKind = p.m.InputLine("(B)SV, (M)RG, (P)AL? ");
-    if (AnswerIs(s.saveKind, "M")) s.removeBlack = p.m.InputLine("MRG Remove Black? ");
+    s.saveKind = p.machine.InputLine("(B)SV, (M)RG, (P)AL? ");
+    if (AnswerIs(s.saveKind, "M")) s.removeBlack = p.machine.InputLine("MRG Remove Black? ");
     p.screen().ClearMessages();
   }
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   if (AnswerIs(s.saveKind, "P")) {
     if (!PaletteSave(p)) return;
     p.screen().ClearClip();
@@ -147,24 +142,19 @@ void SaveTool(Program& p) {
   }
   // No undo snapshot: saving leaves the picture as it is.
   SetCanvasClip(p.screen());
-  p.m.MouseVisible(1);
-  for (;;) {
-    ReadMouse(p);
-    ShowPointerPos(p);
-    if (s.mouse.buttons == 1 && MayDraw(p) && SelectBox(p)) {
-      if (AnswerIs(s.saveKind, "B")) {
-        BsvSave(p);
-        return;
-      }
-      if (AnswerIs(s.saveKind, "M")) {
-        MrgExport(p);
-        return;
-      }
-    }
-    ColorBarClick(p);
-    if (ExitTest(p)) {
-      ToolExit(p);
-      return;
-    }
-  }
+  p.machine.MouseVisible(1);
+  bool saved = false;
+  RunToolLoop(p, {.action =
+                      [&saved](Program& q) {
+                        const DrawState& st = q.state;
+                        if (st.mouse.buttons != 1 || !SelectBox(q)) return;
+                        if (AnswerIs(st.saveKind, "B")) {
+                          BsvSave(q);
+                          saved = true;
+                        } else if (AnswerIs(st.saveKind, "M")) {
+                          MrgExport(q);
+                          saved = true;
+                        }
+                      },
+                  .ended = [&saved] { return saved; }});
 }

@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "base/toolbar.h"
 #include "imagefiles/imagefiles.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
 
 // The box's pixels as the scan reads them, with the one right of each row; -1 off the clip.
 std::vector<int> BoxPixels(const Program& p) {
-  const DrawState& s = p.s;
-  const Screen& scr = p.m.screen;
+  const DrawState& s = p.state;
+  const Screen& scr = p.machine.screen;
   std::vector<int> pixels;
   pixels.reserve(static_cast<std::size_t>(s.x2 - s.x1 + 2) *
                  static_cast<std::size_t>(s.y2 - s.y1 + 1));
@@ -28,9 +27,9 @@ std::vector<int> BoxPixels(const Program& p) {
 }  // namespace
 
 void MrgExport(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   Screen& scr = p.screen();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   const std::string text =
       MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), DosDir::Upper(s.removeBlack) == "Y");
   p.dir.WriteAll(MergeFile,

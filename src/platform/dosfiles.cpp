@@ -157,6 +157,12 @@ struct DosDir::Target {
 
 DosDir::DosDir(fs::path dir) : dir_(std::move(dir)) {}
 
+std::string WithExtension(std::string_view typed, std::string_view extension) {
+  std::string name(typed);
+  if (name.find('.') == std::string::npos) name += extension;
+  return name;
+}
+
 bool DosDir::IsLegalName(std::string_view name) {
   for (char c : name) {
     auto u = static_cast<unsigned char>(c);

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+// The extension rule of typed names: a name with a point is used as typed, else the extension
+// is appended.
+std::string WithExtension(std::string_view typed, std::string_view extension);
+
 // The current directory as DOS shows it: names are matched whatever their case, new files get
 // the upper-cased name, a trailing point means no extension, and a name that holds a path, a
 // drive, a control character or a character DOS forbids is refused with error 64 before

@@ -381,10 +381,11 @@ bool ValidColor(PackedColor colour) {
   return colour == -1 || (colour & ~0x3F3F3F) == 0;
 }
 
+// A valid colour's levels, each 0..63.
 Rgb Unpack(PackedColor colour) {
-  return Rgb{static_cast<std::uint8_t>(colour & 0x3F),
-             static_cast<std::uint8_t>(colour >> 8 & 0x3F),
-             static_cast<std::uint8_t>(colour >> 16 & 0x3F)};
+  const ColorLevels c = SplitColor(colour);
+  return Rgb{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+             static_cast<std::uint8_t>(c.blue)};
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -30,8 +30,8 @@ std::vector<std::uint8_t> AllocateClipBlock(int w, int h) {
 // Whether the selected block, put with its top-left corner at (x, y), lies wholly inside the
 // drawing area of the current view.
 bool BlockFits(const Program& p, int x, int y) {
-  const int dx = p.s.x2 - p.s.x1;
-  const int dy = p.s.y2 - p.s.y1;
+  const int dx = p.state.x2 - p.state.x1;
+  const int dy = p.state.y2 - p.state.y1;
   if (FullScreen(p)) return x < Screen::Width - dx && y < Screen::Height - dy;
   return x > 50 && x < 319 - dx && y > 0 && y < 135 - dy;
 }
@@ -44,7 +44,7 @@ void SaveBlockFile(Program& p) {
 // released before any outline was drawn: there is no corner, so there is no selection.
 // Otherwise the outline is gone and the pointer is left hidden for the move.
 bool SelectBlock(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   const MouseState& m = s.mouse;
   BeginStroke(p);
   SaveBlockFile(p);
@@ -52,7 +52,7 @@ bool SelectBlock(Program& p) {
   while (m.buttons == 1) {
     ReadMouse(p);
     ShowPointerPos(p);
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     RestoreBackground(p);
     // x = 320, the driver's last position, lies off the screen.
     if (s.x1 < m.x && s.y1 < m.y && m.x < Screen::Width) {
@@ -61,7 +61,7 @@ bool SelectBlock(Program& p) {
       outlined = true;
       p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
     }
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     WaitForMovement(p);
     if (outlined) {
       s.prevX = s.x2;
@@ -69,14 +69,14 @@ bool SelectBlock(Program& p) {
     }
   }
   if (!outlined) return false;
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   RestoreBackground(p);
   return true;
 }
 
 // One use of the block: select, capture (and cut), move with no button down, place or drop.
 void BlockCycle(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   const MouseState& m = s.mouse;
   if (!SelectBlock(p)) return;
 
@@ -85,7 +85,7 @@ void BlockCycle(Program& p) {
   screen.CaptureBlock(s.x1, s.y1, s.x2, s.y2, clipBlock);
   if (DosDir::Upper(s.blockMode) == "C") screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
   CaptureBackground(p);
-  std::string capturedView = s.fullScreen;
+  bool capturedView = s.fullScreen;
 
   // The block is on the screen only between its put and the background restore: it follows
   // the pointer and leaves no trace. The window is shown that moment.
@@ -99,43 +99,39 @@ void BlockCycle(Program& p) {
     }
     if (BlockFits(p, m.x, m.y)) {
       screen.PutBlock(m.x, m.y, clipBlock, PutAction::Pset);
-      p.m.ShowTransient();
+      p.machine.ShowTransient();
     }
     RestoreBackground(p);
   } while (m.buttons == 0);
 
   if (BlockFits(p, m.x, m.y) && m.buttons == 1) {
-    p.m.WaitButtonsUp();
+    p.machine.WaitButtonsUp();
     if (const std::optional<PutAction> action = PasteAction(s.putAction)) {
       // The picture just before the paste is what the right button brings back.
       CaptureBackground(p);
       screen.PutBlock(m.x, m.y, clipBlock, *action);
     }
   }
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void BlockPass(Program& p) {
-  const MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   if (m.buttons == 1) BlockCycle(p);
-  if (m.buttons == 2 && (FullScreen(p) || (m.x >= 20 && m.y < 149))) {
-    p.m.MouseVisible(0);
-    RestoreBackground(p);
-    p.m.MouseVisible(1);
-  }
+  TakeBack(p, {.left = 20, .below = 149}, AnywhereInView);
 }
 
 }  // namespace
 
 void BlockTool(Program& p) {
-  if (p.s.mouse.buttons == 2) {
-    p.m.WaitButtonsUp();
-    p.s.putAction = p.m.InputLine("(P)SET, (X)OR, (A)ND, P(R)ESET, (O)R? ");
+  if (p.state.mouse.buttons == 2) {
+    p.machine.WaitButtonsUp();
+    p.state.putAction = p.machine.InputLine("(P)SET, (X)OR, (A)ND, P(R)ESET, (O)R? ");
     p.screen().ClearMessages();
-    p.s.blockMode = p.m.InputLine("(C)ut or Co(P)y? ");
+    p.state.blockMode = p.machine.InputLine("(C)ut or Co(P)y? ");
     p.screen().ClearMessages();
   }
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   ToolEntry(p, true);
   RunToolLoop(p, {.mayDraw = MayDraw, .action = BlockPass, .colorBar = false});
 }

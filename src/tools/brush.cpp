@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr int PreviewColour = 15;
 // Concentric circles up to the brush size, plus a box that fills the gaps the circles leave.
 void RoundDab(Program& p, int px, int py) {
   Screen& sc = p.screen();
-  const int s = p.s.brushSize;
-  const int colour = p.s.foreColor;
+  const int s = p.state.brushSize;
+  const int colour = p.state.foreColor;
   for (int r = 0; r <= s; ++r) sc.DrawCircle(px, py, r, colour);
   if (s >= 7) {
     sc.FillBox(px - 5, py - 4, px + 5, py + 4, colour);
@@ -30,11 +30,11 @@ void RoundDab(Program& p, int px, int py) {
 // shallow moves (45 degrees included) are thickened vertically, steep ones horizontally.
 void RoundJoin(Program& p) {
   Screen& sc = p.screen();
-  const int x1 = p.s.x1, y1 = p.s.y1, x2 = p.s.x2, y2 = p.s.y2;
-  const int colour = p.s.foreColor;
+  const int x1 = p.state.x1, y1 = p.state.y1, x2 = p.state.x2, y2 = p.state.y2;
+  const int colour = p.state.foreColor;
   // -1 <= (y1 - y2) / (x1 - x2) <= 1, without the division.
   const bool shallow = x1 != x2 && std::abs(y1 - y2) <= std::abs(x1 - x2);
-  for (int k = 0; k <= p.s.brushSize; ++k) {
+  for (int k = 0; k <= p.state.brushSize; ++k) {
     if (shallow) {
       sc.DrawLine(x1, y1 - k, x2, y2 - k, colour);
       sc.DrawLine(x1, y1 + k, x2, y2 + k, colour);
@@ -57,35 +57,36 @@ void CheckerDab(Screen& sc, int px, int py, int c, int colour) {
 // Runs while the left button alone is held. It draws only when the pointer has moved, and it
 // keeps the pointer hidden throughout; each step's hide and show nest inside.
 void RoundStroke(Program& p) {
-  p.m.MouseVisible(0);
-  RoundDab(p, p.s.mouse.x, p.s.mouse.y);
-  p.s.x1 = p.s.mouse.x;
-  p.s.y1 = p.s.mouse.y;
+  p.machine.MouseVisible(0);
+  RoundDab(p, p.state.mouse.x, p.state.mouse.y);
+  p.state.x1 = p.state.mouse.x;
+  p.state.y1 = p.state.mouse.y;
   do {
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     ReadMouse(p);
     ShowPointerPos(p);
-    p.s.x2 = p.s.mouse.x;
-    p.s.y2 = p.s.mouse.y;
-    if (p.s.x2 != p.s.x1 || p.s.y2 != p.s.y1) {
-      RoundDab(p, p.s.x2, p.s.y2);
+    p.state.x2 = p.state.mouse.x;
+    p.state.y2 = p.state.mouse.y;
+    if (p.state.x2 != p.state.x1 || p.state.y2 != p.state.y1) {
+      RoundDab(p, p.state.x2, p.state.y2);
       RoundJoin(p);
     }
-    p.m.MouseVisible(1);
-    p.s.x1 = p.s.x2;
-    p.s.y1 = p.s.y2;
-  } while (p.s.mouse.buttons == 1);
-  p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
+    p.state.x1 = p.state.x2;
+    p.state.y1 = p.state.y2;
+  } while (p.state.mouse.buttons == 1);
+  p.machine.MouseVisible(1);
 }
 
 void BrushPass(Program& p) {
-  if (p.s.mouse.buttons != 1) return;
-  if (p.s.brushKind == 0) {
+  if (p.state.mouse.buttons != 1) return;
+  if (p.state.brushKind == 0) {
     RoundStroke(p);
   } else {
-    p.m.MouseVisible(0);
-    CheckerDab(p.screen(), p.s.mouse.x, p.s.mouse.y, p.s.checkerSize, p.s.foreColor);
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(0);
+    CheckerDab(p.screen(), p.state.mouse.x, p.state.mouse.y, p.state.checkerSize,
+               p.state.foreColor);
+    p.machine.MouseVisible(1);
   }
 }
 
@@ -101,35 +102,35 @@ void BrushEditor(Program& p) {
   sc.CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
   sc.DrawBox(50, 0, 75, 24, PreviewColour);
   sc.SetPixel(PreviewX, PreviewY, PreviewColour);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   do {
     ReadMouse(p);
-    const int dx = std::abs(p.s.mouse.x - PreviewX);
-    const int dy = std::abs(p.s.mouse.y - PreviewY);
+    const int dx = std::abs(p.state.mouse.x - PreviewX);
+    const int dy = std::abs(p.state.mouse.y - PreviewY);
     const bool sizing = dx <= PreviewReach && dy <= PreviewReach;
-    if (sizing && p.s.brushKind == 0) {
-      p.m.MouseVisible(0);
+    if (sizing && p.state.brushKind == 0) {
+      p.machine.MouseVisible(0);
       ClearPreview(sc);
       sc.SetPixel(PreviewX, PreviewY, PreviewColour);
       const int r = dx > dy ? dx : dy;
       sc.DrawCircle(PreviewX, PreviewY, r, PreviewColour);
-      p.s.brushSize = static_cast<std::int16_t>(r);
-      p.m.MouseVisible(1);
+      p.state.brushSize = static_cast<std::int16_t>(r);
+      p.machine.MouseVisible(1);
     }
-    if (p.s.mouse.buttons == 2) {
-      p.m.WaitButtonsUp();
-      p.s.brushKind = p.s.brushKind == 1 ? 0 : 1;
+    if (p.state.mouse.buttons == 2) {
+      p.machine.WaitButtonsUp();
+      p.state.brushKind = p.state.brushKind == 1 ? 0 : 1;
     }
-    if (sizing && p.s.brushKind == 1) {
-      p.s.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
-      p.m.MouseVisible(0);
+    if (sizing && p.state.brushKind == 1) {
+      p.state.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
+      p.machine.MouseVisible(0);
       ClearPreview(sc);
-      CheckerDab(sc, PreviewX, PreviewY, p.s.checkerSize, PreviewColour);
-      p.m.MouseVisible(1);
+      CheckerDab(sc, PreviewX, PreviewY, p.state.checkerSize, PreviewColour);
+      p.machine.MouseVisible(1);
     }
-  } while (p.s.mouse.buttons != 1);
-  p.m.WaitButtonsUp();
-  p.m.MouseVisible(0);
+  } while (p.state.mouse.buttons != 1);
+  p.machine.WaitButtonsUp();
+  p.machine.MouseVisible(0);
   // The box's left and top edges lie on the white canvas frame, so this removes it all.
   sc.PutBlock(CanvasRect.x1, CanvasRect.y1, p.image, PutAction::Pset);
 }
@@ -137,8 +138,8 @@ void BrushEditor(Program& p) {
 }  // namespace
 
 void BrushTool(Program& p) {
-  p.m.WaitButtonsUp();
-  if (p.s.mouse.buttons == 2) BrushEditor(p);
+  p.machine.WaitButtonsUp();
+  if (p.state.mouse.buttons == 2) BrushEditor(p);
   ToolEntry(p, false);
   RunToolLoop(p, ToolPass{.action = BrushPass});
 }

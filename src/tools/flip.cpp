@@ -2,16 +2,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 
 // In the normal view a flip starts only inside its mode's bounds; anywhere in the full screen.
 bool FlipMayDraw(const Program& p, bool horizontal) {
   if (FullScreen(p)) return true;
-  const int x = p.s.mouse.x;
-  const int y = p.s.mouse.y;
+  const int x = p.state.mouse.x;
+  const int y = p.state.mouse.y;
   return x > 50 && x < (horizontal ? 319 : 318) && y > 1 && y < 135;
 }
 
@@ -38,26 +38,26 @@ bool CornerDrawable(const Screen& screen, int x, int y) {
 
 // Drags out the outline; the end is the position of the reading that ended the selection.
 void SelectFlip(Program& p, bool horizontal) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   const MouseState& m = s.mouse;
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   s.x1 = s.prevX = m.x;
   s.y1 = s.prevY = m.y;
   CaptureBackground(p);
-  if (horizontal) p.m.MouseVisible(1);
+  if (horizontal) p.machine.MouseVisible(1);
   while (m.buttons == 1) {
     ReadMouse(p);
     if (!horizontal) ShowPointerPos(p);
     if (s.x1 < m.x && s.y1 < m.y) {
       if (horizontal) {
         ShowPointerPos(p);
-        p.m.MouseVisible(0);
+        p.machine.MouseVisible(0);
       }
       p.screen().DrawBox(s.x1, s.y1, m.x, m.y, 15);
       // The outline stays up while the pointer rests.
       WaitForMovement(p);
       RestoreBackground(p);
-      if (horizontal) p.m.MouseVisible(1);
+      if (horizontal) p.machine.MouseVisible(1);
     }
     s.prevX = m.x;
     s.prevY = m.y;
@@ -68,7 +68,7 @@ void SelectFlip(Program& p, bool horizontal) {
 
 // Mirrors the selected rectangle in place, one pair of columns or rows at a time.
 void ExchangePairs(Program& p, bool horizontal) {
-  const DrawState& s = p.s;
+  const DrawState& s = p.state;
   Screen& screen = p.screen();
   // A rectangle the exchange cannot put back whole is refused before anything changes.
   if (!CornerDrawable(screen, s.x2, s.y2)) RaiseError(err::IllegalFunctionCall);
@@ -99,31 +99,27 @@ void ExchangePairs(Program& p, bool horizontal) {
 
 void Flip(Program& p, bool horizontal) {
   SelectFlip(p, horizontal);
-  if (horizontal) p.m.MouseVisible(0);
+  if (horizontal) p.machine.MouseVisible(0);
   // A release left of or above the start describes no rectangle: nothing is flipped.
-  if (p.s.x2 >= p.s.x1 && p.s.y2 >= p.s.y1) ExchangePairs(p, horizontal);
-  p.m.MouseVisible(1);
+  if (p.state.x2 >= p.state.x1 && p.state.y2 >= p.state.y1) ExchangePairs(p, horizontal);
+  p.machine.MouseVisible(1);
 }
 
 void FlipPass(Program& p, bool horizontal) {
-  if (p.s.mouse.buttons == 1) Flip(p, horizontal);
+  if (p.state.mouse.buttons == 1) Flip(p, horizontal);
   // The ImageBuffer holds the picture from before the last flip.
-  if (p.s.mouse.buttons == 2) {
-    p.m.MouseVisible(0);
-    RestoreBackground(p);
-    p.m.MouseVisible(1);
-  }
+  TakeBack(p, AnywhereInView, AnywhereInView);
 }
 
 }  // namespace
 
 void FlipTool(Program& p) {
-  if (p.s.mouse.buttons == 2) {
-    p.s.flipAxis = p.m.InputLine("(V)ertical or (H)orizontal? ");
+  if (p.state.mouse.buttons == 2) {
+    p.state.flipAxis = p.machine.InputLine("(V)ertical or (H)orizontal? ");
     p.screen().ClearMessages();
   }
-  p.m.WaitButtonsUp();
-  const bool horizontal = DosDir::Upper(p.s.flipAxis) == "H";
+  p.machine.WaitButtonsUp();
+  const bool horizontal = DosDir::Upper(p.state.flipAxis) == "H";
   ToolEntry(p, true);
   RunToolLoop(p, {.mayDraw = [horizontal](const Program& q) { return FlipMayDraw(q, horizontal); },
                   .action = [horizontal](Program& q) { FlipPass(q, horizontal); }});

@@ -1,8 +1,8 @@
 #include <array>
 
 #include "platform/mouse.h"
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -14,57 +14,53 @@ struct Offset {
 constexpr std::array<Offset, 9> SprayPattern{
     {{0, 0}, {3, 6}, {-7, -5}, {5, -8}, {-5, 5}, {0, 4}, {0, -3}, {6, 0}, {-6, 0}}};
 
-// Spray and eraser decide the pointer shape themselves on every pass, on and off the canvas,
-// so their loops run the pass everywhere and test the drawing area inside it.
-bool Everywhere(const Program&) {
-  return true;
-}
-
-void SprayPass(Program& p) {
+// The pass of spray and eraser: their own pointer on the drawing area, the cross-hair off it;
+// the left button puts one dab at the pointer.
+void DabPass(Program& p, const PointerMasks& pointer, int hotX, int hotY, void (*dab)(Program&)) {
   if (!MayDraw(p)) {
-    p.m.MouseShape(CrossPointer, 14, 7);
+    p.machine.MouseShape(CrossPointer, 14, 7);
     return;
   }
-  p.m.MouseShape(SprayPointer, 14, 8);
-  if (p.s.mouse.buttons != 1) return;
-  p.m.MouseVisible(0);
+  p.machine.MouseShape(pointer, hotX, hotY);
+  if (p.state.mouse.buttons != 1) return;
+  p.machine.MouseVisible(0);
+  dab(p);
+  p.machine.MouseVisible(1);
+}
+
+void SprayDab(Program& p) {
   for (const Offset o : SprayPattern) {
-    p.screen().SetPixel(p.s.mouse.x + o.dx, p.s.mouse.y + o.dy, p.s.foreColor);
+    p.screen().SetPixel(p.state.mouse.x + o.dx, p.state.mouse.y + o.dy, p.state.foreColor);
   }
-  p.m.MouseVisible(1);
 }
 
-void EraserPass(Program& p) {
-  if (!MayDraw(p)) {
-    p.m.MouseShape(CrossPointer, 14, 7);
-    return;
-  }
-  p.m.MouseShape(EraserPointer, 0, 0);
-  if (p.s.mouse.buttons != 1) return;
-  p.m.MouseVisible(0);
-  // Right and down from the hot spot, the square the pointer outlines.
-  p.screen().FillBox(p.s.mouse.x, p.s.mouse.y, p.s.mouse.x + 4, p.s.mouse.y + 4, 0);
-  p.m.MouseVisible(1);
+// Right and down from the hot spot, the square the pointer outlines.
+void EraserDab(Program& p) {
+  const MouseState& m = p.state.mouse;
+  p.screen().FillBox(m.x, m.y, m.x + 4, m.y + 4, 0);
 }
 
 // The top canvas row is never a seed.
 bool MayFill(const Program& p) {
-  return FullScreen(p) || (OnCanvas(p.s.mouse.x, p.s.mouse.y) && p.s.mouse.y > 1);
+  return FullScreen(p) || (OnCanvas(p.state.mouse.x, p.state.mouse.y) && p.state.mouse.y > 1);
 }
 
 void FillPass(Program& p) {
-  if (p.s.mouse.buttons != 1) return;
-  p.m.MouseVisible(0);
-  p.screen().FloodFill(p.s.mouse.x, p.s.mouse.y, p.s.foreColor, p.s.backColor);
-  p.m.MouseVisible(1);
+  if (p.state.mouse.buttons != 1) return;
+  p.machine.MouseVisible(0);
+  p.screen().FloodFill(p.state.mouse.x, p.state.mouse.y, p.state.foreColor, p.state.backColor);
+  p.machine.MouseVisible(1);
 }
 
 }  // namespace
 
 void SprayTool(Program& p) {
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   ToolEntry(p, false);
-  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = SprayPass});
+  // Spray and eraser decide the pointer shape themselves on every pass, on and off the canvas,
+  // so their loops run the pass everywhere and test the drawing area inside it.
+  RunToolLoop(p, ToolPass{.mayDraw = Everywhere,
+                          .action = [](Program& q) { DabPass(q, SprayPointer, 14, 8, SprayDab); }});
 }
 
 // No wait on entry: the tool restarts while its button is held.
@@ -74,7 +70,9 @@ void FillTool(Program& p) {
 }
 
 void EraserTool(Program& p) {
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   ToolEntry(p, false);
-  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EraserPass});
+  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = [](Program& q) {
+                            DabPass(q, EraserPointer, 0, 0, EraserDab);
+                          }});
 }

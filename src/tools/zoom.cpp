@@ -1,7 +1,8 @@
 #include <string>
 
-#include "shell/operations.h"
-#include "shell/toolframe.h"
+#include "colour/colorbar.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -15,8 +16,8 @@ constexpr int GridTop = 35;
 // Where the picker outline's top-left may lie: the zoom area stays inside the canvas in the
 // normal view, on the screen in the full-screen view.
 bool InPickerBounds(const Program& p) {
-  const int x = p.s.mouse.x;
-  const int y = p.s.mouse.y;
+  const int x = p.state.mouse.x;
+  const int y = p.state.mouse.y;
   if (FullScreen(p)) return x < 290 && y < 180;
   return 50 <= x && x <= 288 && 0 <= y && y <= 114;
 }
@@ -40,10 +41,10 @@ void DrawGrid(Screen& screen) {
 
 // Paints cell and preview pixel while a button is held, until the end target is clicked.
 void EditCells(Program& p) {
-  const MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   Screen& screen = p.screen();
   for (;;) {
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     ReadMouse(p);
     const int x = m.x;
     const int y = m.y;
@@ -53,13 +54,13 @@ void EditCells(Program& p) {
       const int cy = GridTop + CellSize * ((y - GridTop) / CellSize);
       const int px = (cx - GridLeft) / CellSize + Preview.x1;
       const int py = (cy - GridTop) / CellSize + Preview.y1;
-      p.m.MouseVisible(0);
+      p.machine.MouseVisible(0);
       if (buttons == 1 || buttons == 2) {
-        const int colour = buttons == 1 ? p.s.foreColor : 0;
+        const int colour = buttons == 1 ? p.state.foreColor : 0;
         screen.FillBox(cx, cy, cx + CellSize - 1, cy + CellSize - 1, colour);
         screen.SetPixel(px, py, colour);
       }
-      p.m.MouseVisible(1);
+      p.machine.MouseVisible(1);
     }
     ColorBarClick(p);
     if (OnEndTarget(buttons, x, y)) return;
@@ -68,7 +69,7 @@ void EditCells(Program& p) {
 
 // The edited area goes back through the full-screen view, so that the whole picture gets it.
 void PutBack(Program& p, int px, int py) {
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   CaptureToFile(p, Preview, ZoomFile);
   PutFromFile(p, BlockFile, CanvasRect.x1, CanvasRect.y1);
   SwitchView(p);
@@ -82,7 +83,7 @@ void PutBack(Program& p, int px, int py) {
 // the pointer hidden.
 void ZoomEdit(Program& p, int px, int py) {
   Screen& screen = p.screen();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   CaptureToFile(p, {px + 1, py + 1, px + 30, py + 20}, ZoomFile);
   if (FullScreen(p)) {
     SwitchView(p);
@@ -96,37 +97,37 @@ void ZoomEdit(Program& p, int px, int py) {
   // Under the clip, their parts on the canvas frame are left to the frame itself.
   screen.DrawBox(50, 0, 81, 21, 15);
   screen.DrawBox(50, 34, 201, 135, 15);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   // The picking click would otherwise paint the cell under it, or end the edit at once.
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   EditCells(p);
   PutBack(p, px, py);
   // Nor may the ending click pick again where it was made.
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
 }
 
 struct Picker {
-  std::string capturedView;
+  bool capturedView;
   bool pointerHidden = false;  // hidden by the picker for the pointer's stay inside its bounds
 };
 
 void PickerPass(Program& p, Picker& picker) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   if (s.fullScreen != picker.capturedView) {
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     CaptureBackground(p);
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     SaveWorkFile(p, BlockFile);
     picker.capturedView = s.fullScreen;
     // A view switch ends a stay inside the normal view's bounds.
     if (FullScreen(p) && picker.pointerHidden) {
-      p.m.MouseVisible(1);
+      p.machine.MouseVisible(1);
       picker.pointerHidden = false;
     }
   }
   const bool inside = InPickerBounds(p);
   if (!FullScreen(p) && inside != picker.pointerHidden) {
-    p.m.MouseVisible(inside ? 0 : 1);
+    p.machine.MouseVisible(inside ? 0 : 1);
     picker.pointerHidden = inside;
   }
   if (!inside) return;
@@ -135,7 +136,7 @@ void PickerPass(Program& p, Picker& picker) {
   // The outline is on the screen only until the restore and leaves no trace; the window is
   // shown that moment.
   p.screen().DrawBox(px, py, px + 31, py + 21, 15);
-  p.m.ShowTransient();
+  p.machine.ShowTransient();
   RestoreBackground(p);
   if (s.mouse.buttons == 1) {
     ZoomEdit(p, px, py);
@@ -146,9 +147,9 @@ void PickerPass(Program& p, Picker& picker) {
 }  // namespace
 
 void ZoomEditor(Program& p) {
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   ToolEntry(p, true);
-  Picker picker{p.s.fullScreen};
-  RunToolLoop(p, {.mayDraw = [](const Program&) { return true; },
-                  .action = [&picker](Program& q) { PickerPass(q, picker); }});
+  Picker picker{p.state.fullScreen};
+  RunToolLoop(p,
+              {.mayDraw = Everywhere, .action = [&picker](Program& q) { PickerPass(q, picker); }});
 }

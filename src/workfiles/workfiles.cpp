@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "shell/shell.h"
+#include "base/report.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void EnterFullScreen(Program& p) {
   // The current canvas replaces the out-of-date canvas part of the stored picture.
   PutFromFile(p, NFullFile, CanvasRect.x1, CanvasRect.y1);
   CaptureToFile(p, WholeScreen, BlockFile);
-  p.s.fullScreen = "Y";
+  p.state.fullScreen = true;
 }
 
 void LeaveFullScreen(Program& p) {
@@ -40,7 +40,7 @@ void LeaveFullScreen(Program& p) {
   p.screen().ClearDrawArea();
   PutFromFile(p, IconFile, 0, 0);
   PutFromFile(p, NFullFile, CanvasRect.x1, CanvasRect.y1);
-  p.s.fullScreen = "N";
+  p.state.fullScreen = false;
 }
 
 }  // namespace
@@ -89,37 +89,37 @@ void SetUpWorkFiles(Program& p) {
 }
 
 void SwitchView(Program& p) {
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   p.screen().ClearClip();
   // A switch that fails half-way (a full disk) must not leave a mixture of the two views on the
   // screen: what the canvas then shows would be taken for the picture and the real one lost.
   std::vector<std::uint8_t> shown(ImageBufferBytes);
   p.screen().CaptureBlock(0, 0, Screen::Width - 1, Screen::Height - 1, shown);
-  const std::string view = p.s.fullScreen;
+  const bool fullScreen = p.state.fullScreen;
   try {
-    if (view == "Y") {
+    if (fullScreen) {
       LeaveFullScreen(p);
     } else {
       EnterFullScreen(p);
     }
   } catch (const NumberedError&) {
     p.screen().PutBlock(0, 0, shown, PutAction::Pset);
-    p.s.fullScreen = view;
-    p.m.MouseVisible(1);
+    p.state.fullScreen = fullScreen;
+    p.machine.MouseVisible(1);
     throw;
   }
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void LeaveFullScreenUnstored(Program& p) {
   Screen& scr = p.screen();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   scr.ClearClip();
   std::vector<std::uint8_t> canvas(ImageBufferBytes);
   scr.CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, canvas);
   scr.ClearDrawArea();
   PutFromFile(p, IconFile, 0, 0);
   scr.PutBlock(CanvasRect.x1, CanvasRect.y1, canvas, PutAction::Pset);
-  p.s.fullScreen = "N";
-  p.m.MouseVisible(1);
+  p.state.fullScreen = false;
+  p.machine.MouseVisible(1);
 }

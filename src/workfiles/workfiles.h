@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/program.h"
+#include "base/program.h"
 
 // Work file names.
 inline constexpr const char* UndoFile = "UNDO.BSV";

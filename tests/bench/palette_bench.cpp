@@ -5,7 +5,7 @@
 
 #include "colour/palettefile.h"
 #include "harness/scenario.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "harness/scenario.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {

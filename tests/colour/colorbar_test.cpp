@@ -202,7 +202,7 @@ TEST(ColorBarClick, NothingReactsInTheFullScreenView) {
   s.click(Swatch4.x, Swatch4.y).click(Swatch12.x, Swatch12.y, Scenario::Right);
   s.click(DownArrow.x, DownArrow.y);
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
   EXPECT_EQ(s.state().foreColor, 15);
   EXPECT_EQ(s.state().backColor, 15);
   EXPECT_EQ(s.state().colorBank, 0);

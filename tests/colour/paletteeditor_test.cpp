@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
 // Swatch 1 of bank 0 shows colour 1, which the default palette has as (0, 0, 42).
 constexpr Point Swatch1{85, 150};
 constexpr Point RedUp{55, 150};
@@ -45,7 +44,7 @@ TEST(PaletteEditor, OpensWithThePanelAndTheLevels) {
   Scenario s;
   OpenOnColour1(s);
   s.run();
-  EXPECT_EQ(Trimmed(s.row(24)), Trimmed(Levels(0, 0, 42)));
+  EXPECT_EQ(s.message(24), Trimmed(Levels(0, 0, 42)));
   EXPECT_EQ(s.state().foreColor, 1);
   for (const int a : {50, 100, 150}) {
     EXPECT_EQ(s.pixel(a, 144), 15) << a;
@@ -74,7 +73,7 @@ TEST(PaletteEditor, HoldingAnArrowStepsOnceThenRepeatsAfterTwoWholeSeconds) {
   s.release(1);
   s.run();
   ExpectRegister(s, 1, 1 + 4 + 1, 0, 42);
-  EXPECT_EQ(Trimmed(s.row(24)), Trimmed(Levels(6, 0, 42)));
+  EXPECT_EQ(s.message(24), Trimmed(Levels(6, 0, 42)));
   // The edit is live only: the table keeps its entry until the editor closes.
   EXPECT_EQ(s.program().palette.current[1], PackColor(0, 0, 42));
 }
@@ -99,7 +98,7 @@ TEST(PaletteEditor, LevelsStayWithinTheirRange) {
     s.run();
     SCOPED_TRACE(c.arrow.x * 1000 + c.arrow.y);
     ExpectRegister(s, 1, c.r, c.g, c.b);
-    EXPECT_EQ(Trimmed(s.row(24)), Trimmed(Levels(c.r, c.g, c.b)));
+    EXPECT_EQ(s.message(24), Trimmed(Levels(c.r, c.g, c.b)));
   }
 }
 
@@ -176,8 +175,8 @@ TEST(PaletteEditor, ClosingButtonDecidesWhatIsKept) {
     EXPECT_EQ(s.pixel(62, 146), 0);
     EXPECT_EQ(s.pixel(81, 146), 1);
     EXPECT_EQ(s.pixel(100, 150), 2);
-    EXPECT_EQ(Trimmed(s.row(24)), "");
-    EXPECT_EQ(Trimmed(s.row(25)), "");
+    EXPECT_EQ(s.message(24), "");
+    EXPECT_EQ(s.message(25), "");
   }
 }
 

@@ -12,13 +12,11 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
 constexpr std::size_t PaletteBytes = 32644;
 
 struct Level3 {
@@ -42,10 +40,6 @@ PackedColor EntryOf(const std::vector<std::uint8_t>& bytes, int i) {
   const auto at = static_cast<std::size_t>(128 * i);
   return static_cast<PackedColor>(bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
                                   bytes.at(at + 3) << 24);
-}
-
-std::string Trimmed(const std::string& row) {
-  return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 void LoadPalette(Scenario& s, const std::string& name, const std::string& convert) {
@@ -147,7 +141,7 @@ TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndNeitherMadeNorRemoved) {
     if (empty) s.writeFile("NONE.PAL", {});
     LoadPalette(s, "none", "N");
     s.run();
-    EXPECT_EQ(Trimmed(s.row(24)), "NONE.PAL does not exist.") << empty;
+    EXPECT_EQ(s.message(24), "NONE.PAL does not exist.") << empty;
     EXPECT_EQ(s.exists("NONE.PAL"), empty) << empty;
     if (empty) {
       EXPECT_EQ(s.fileSize("NONE.PAL"), 0u);
@@ -201,7 +195,7 @@ TEST(PaletteSave, DefaultPaletteIsRefusedByTheTypedName) {
     LoadPalette(s, "GREY", "N");
     SavePalette(s, name);
     s.run();
-    EXPECT_EQ(Trimmed(s.row(24)), "Can't save over the Default palette.") << name;
+    EXPECT_EQ(s.message(24), "Can't save over the Default palette.") << name;
     EXPECT_EQ(s.fileBytes("DEFAULT.PAL"), before) << name;
   }
 }
@@ -223,7 +217,7 @@ TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
     }
     s.run();
     // No BSV or MRG name has been typed yet.
-    EXPECT_EQ(Trimmed(s.row(24)), " is an illegal filename.") << save;
+    EXPECT_EQ(s.message(24), " is an illegal filename.") << save;
     EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before) << save;
     EXPECT_EQ(s.palette(200), DefaultPalette()[200]) << save;
   }
@@ -238,7 +232,7 @@ TEST(PaletteSave, DiskFullLeavesTheEarlierFileIntact) {
   SavePalette(s, "PIC");
   s.run();
   limit.reset();
-  EXPECT_EQ(Trimmed(s.row(24)), "Error Number 61 - Command Cancelled.");
+  EXPECT_EQ(s.message(24), "Error Number 61 - Command Cancelled.");
   EXPECT_EQ(s.fileBytes("PIC.PAL"), before);
 }
 
@@ -330,7 +324,7 @@ TEST(PaletteLoad, ConversionRepaintsWithTheNearestNewColour) {
   // The whole picture was repainted, but not the toolbar and frames of the normal view.
   EXPECT_EQ(s.fileBytes("FULL.TMP").at(7 + 4 + 150 * 320 + 10), 1);
   EXPECT_EQ(s.pixel(50, 0), 15);
-  EXPECT_EQ(Trimmed(s.row(24)), "");
+  EXPECT_EQ(s.message(24), "");
 }
 
 // An old colour with nothing near it in the new palette keeps where the last conversion sent
@@ -366,8 +360,8 @@ TEST(PaletteLoad, ProgressLineEndsAtOneHundredPercent) {
   s.type("NEW\rY\r");
   ReadMouse(p);
   EXPECT_TRUE(PaletteLoad(p));
-  EXPECT_EQ(p.s.fullScreen, "Y");
-  EXPECT_EQ(Trimmed(s.row(24)), "Working... 100 %");
+  EXPECT_TRUE(p.state.fullScreen);
+  EXPECT_EQ(s.message(24), "Working... 100 %");
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 Bytes Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});

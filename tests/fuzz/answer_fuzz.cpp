@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/backend.h"
 #include "platform/dosfiles.h"
-#include "formats/errors.h"
 #include "platform/machine.h"
 
 namespace {

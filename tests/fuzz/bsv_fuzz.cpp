@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz/fuzz_dir.h"
+#include "base/program.h"
 #include "formats/errors.h"
+#include "fuzz/fuzz_dir.h"
 #include "platform/imagefile.h"
 #include "platform/screen.h"
-#include "shell/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/program.h"
+#include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "imagefiles/gif.h"
 #include "platform/backend.h"
-#include "formats/errors.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class QuietBackend : public Backend {
 struct Session {
   Session() : program(backend, dir.path()) {
     program.screen().SetGraphicsMode();
-    program.m.MouseVisible(1);
+    program.machine.MouseVisible(1);
   }
   FuzzDir dir;
   QuietBackend backend;
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const NumberedError&) {
     // As the error handler does: a failed import must not leave the pointer hidden.
-    while (!p.m.mouse().shown()) p.m.MouseVisible(1);
+    while (!p.machine.mouse().shown()) p.machine.MouseVisible(1);
   }
-  if (!p.m.mouse().shown()) std::abort();
+  if (!p.machine.mouse().shown()) std::abort();
   return 0;
 }

@@ -13,6 +13,16 @@ void FillCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
   });
 }
 
+std::vector<std::uint8_t> Canvas(const Scenario& s) {
+  std::vector<std::uint8_t> c;
+  for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {
+    for (int x = CanvasRect.x1; x <= CanvasRect.x2; ++x) {
+      c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
+    }
+  }
+  return c;
+}
+
 PixelSet Painted(const Screen& screen) {
   PixelSet set;
   for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {

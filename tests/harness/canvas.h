@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "harness/scenario.h"
 
@@ -14,6 +16,9 @@ int Pattern(int x, int y);
 // Paints the canvas with colour(x, y) (screen coordinates) at this point of the script, while
 // the main loop waits, before a tool is chosen.
 void FillCanvas(Scenario& s, const std::function<int(int, int)>& colour = Pattern);
+
+// The canvas pixels row by row, for comparing the picture before and after.
+std::vector<std::uint8_t> Canvas(const Scenario& s);
 
 using PixelSet = std::set<std::pair<int, int>>;
 // The canvas pixels that are not black.

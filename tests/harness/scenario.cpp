@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "shell/shell.h"
+#include "app/app.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +133,7 @@ std::optional<int> Scenario::run() {
     auto& steps = backend_.steps();
     steps.insert(steps.begin(), welcome);
   }
-  program_->m.setMousePresent(mouse_);
+  program_->machine.setMousePresent(mouse_);
   std::ostringstream out, err;
   std::optional<int> status;
   try {
@@ -169,6 +169,11 @@ std::string Scenario::row(int textRow) const {
     text += it == index.end() ? '?' : it->second;
   }
   return text;
+}
+
+std::string Scenario::message(int textRow) const {
+  const std::string text = row(textRow);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 std::string Scenario::textModeRow(int row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,12 +10,35 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/script_backend.h"
-#include "shell/program.h"
+#include "base/program.h"
+#include "hosts/script_backend.h"
 
 struct Point {
   int x, y;
 };
+
+// A point inside each toolbar button, the left column then the right one, top down: the order
+// of the program's toolbar table.
+inline constexpr Point QuitButton{9, 9};
+inline constexpr Point EllipseButton{9, 25};
+inline constexpr Point BoxButton{9, 45};
+inline constexpr Point EraseButton{9, 65};
+inline constexpr Point LoadButton{9, 85};
+inline constexpr Point UndoButton{9, 102};
+inline constexpr Point SprayButton{9, 120};
+inline constexpr Point FlipButton{9, 140};
+inline constexpr Point BrushButton{25, 9};
+inline constexpr Point CircleButton{25, 25};
+inline constexpr Point LineButton{25, 45};
+inline constexpr Point FillButton{25, 65};
+inline constexpr Point SaveButton{25, 85};
+inline constexpr Point EraserButton{25, 100};
+inline constexpr Point BlockButton{25, 120};
+inline constexpr Point ZoomButton{25, 140};
+inline constexpr std::array<Point, 16> ToolbarButtons{
+    QuitButton,  EllipseButton, BoxButton,   EraseButton,  LoadButton, UndoButton,
+    SprayButton, FlipButton,    BrushButton, CircleButton, LineButton, FillButton,
+    SaveButton,  EraserButton,  BlockButton, ZoomButton};
 
 // Drives the whole program headless: scripted device states, each held for a number of mouse
 // reads, then the screen, the palette and the files read back.
@@ -58,13 +82,15 @@ class Scenario {
 
   // Results.
   Program& program() { return *program_; }
-  const Screen& screen() const { return program_->m.screen; }
-  DrawState& state() { return program_->s; }
+  const Screen& screen() const { return program_->machine.screen; }
+  DrawState& state() { return program_->state; }
   int pixel(int x, int y) const;
   Rgb palette(int reg) const;
   // Text of a text row (1..25) of the graphics screen, read back through the font; trailing
   // blanks kept (40 characters).
   std::string row(int textRow) const;
+  // The text of a message row (24 or 25) as the user reads it: trailing blanks dropped.
+  std::string message(int textRow) const;
   // Text of a row of the 80-column text mode.
   std::string textModeRow(int row) const;
   const std::filesystem::path& dir() const { return dir_; }

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 using Picture = std::array<std::uint8_t, 320 * 200>;
 
 int Colourful(int x, int y) {

@@ -8,8 +8,6 @@ namespace {
 
 using namespace giftest;
 
-constexpr Point LoadButton{9, 85};
-
 std::vector<std::filesystem::path> Fixtures() {
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(FixtureDir())) {
@@ -91,7 +89,7 @@ TEST(GifImport, TheLoadToolImportsThePictureAndSavesItsPalette) {
   s.writeFile("sunset.gif", file);
   s.type("G\rSunset\r").click(LoadButton.x, LoadButton.y).type("dusk\r");
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.state().gifName, "Sunset");
   EXPECT_EQ(s.state().fileName, "dusk");
   ASSERT_TRUE(s.exists("DUSK.PAL"));
@@ -129,7 +127,7 @@ TEST(GifImport, ErrorsComeBackToTheNormalViewWithTheirMessage) {
     s.writeFile("bad.gif", c.file);
     s.type("G\rbad\r").click(LoadButton.x, LoadButton.y);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     std::string row = s.row(24);
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.message);
@@ -144,7 +142,7 @@ TEST(GifImport, AMissingFileIsReportedAndLeavesNoFile) {
   row.erase(row.find_last_not_of(' ') + 1);
   EXPECT_EQ(row, "SUNSET isn't a GIF or doesn't exist.");
   for (const std::string& f : s.files()) EXPECT_NE(DosDir::Upper(f), "SUNSET.GIF");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 }  // namespace

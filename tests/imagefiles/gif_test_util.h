@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/app.h"
 #include "harness/scenario.h"
+#include "hosts/script_backend.h"
 #include "imagefiles/gif.h"
-#include "platform/script_backend.h"
-#include "shell/shell.h"
 
 namespace giftest {
 

@@ -392,7 +392,7 @@ TEST(DecodeGifData, AKeyStopsDecodingAndTheImportGoesOn) {
   EXPECT_EQ(g.picture()[2], 3);
   EXPECT_EQ(g.picture()[3], 0);  // never drawn: the full picture was black there
   EXPECT_EQ(g.host.busyChecks, 4);
-  EXPECT_EQ(g.p().s.fullScreen, "N");
+  EXPECT_FALSE(g.p().state.fullScreen);
   EXPECT_EQ(g.p().palette.current.cells(), g.p().gif.paletteTable.cells());
   EXPECT_TRUE(g.exists("KEY.PAL"));  // the key was taken: the name is the one typed
 }

@@ -55,7 +55,7 @@ TEST(LoadGif, RefusesFilesThatDoNotBeginWithGif87a) {
     EXPECT_EQ(RowText(g.p().screen(), 24),
               DosDir::Upper(c.typed) + " isn't a GIF or doesn't exist.")
         << c.typed;
-    EXPECT_EQ(g.p().s.fullScreen, "N");
+    EXPECT_FALSE(g.p().state.fullScreen);
     EXPECT_EQ(g.picture(), before);
     EXPECT_EQ(g.p().palette.current.cells(), palette);
     EXPECT_EQ(FilesEndingIn(g, ".GIF"), c.staysBehind ? 1u : 0u) << c.typed;
@@ -69,7 +69,7 @@ TEST(LoadGif, RefusalWaitEndsOnAKeyAndTakesIt) {
   g.host.busyKeyAt = 3;
   g.import("nothing");
   EXPECT_EQ(g.host.busyChecks, 3);
-  EXPECT_EQ(g.p().m.PollKey(), "");
+  EXPECT_EQ(g.p().machine.PollKey(), "");
 }
 
 TEST(LoadGif, SnapshotComesBeforeThePromptAndAnEmptyAnswerReturnsAtOnce) {
@@ -81,7 +81,7 @@ TEST(LoadGif, SnapshotComesBeforeThePromptAndAnEmptyAnswerReturnsAtOnce) {
   // The canvas block: 268 pixels a row from (51,1).
   EXPECT_EQ(undo[11 + 10 * 268 + 10], 4);
   EXPECT_EQ(undo[11 + 0], 0);
-  EXPECT_EQ(g.p().s.fullScreen, "N");
+  EXPECT_FALSE(g.p().state.fullScreen);
   EXPECT_EQ(RowText(g.p().screen(), 24), "");
   EXPECT_EQ(g.host.lines.size(), 1u);
 }
@@ -277,7 +277,7 @@ TEST(LoadGif, PaletteNameFollowsTheExtensionRule) {
     GifProgram g;
     g.write("pic.gif", BuildGif(ImageLayout(2, 1, {0, 1}, Ramp(4), 2)));
     g.import("pic", c.answer);
-    EXPECT_EQ(g.p().s.fileName, c.answer);
+    EXPECT_EQ(g.p().state.fileName, c.answer);
     if (c.file == nullptr) {
       EXPECT_EQ(FilesEndingIn(g, ".PAL"), 1u);  // DEFAULT.PAL alone
       EXPECT_EQ(RowText(g.p().screen(), 24), "");

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 // Keys reach the type-ahead only at mouse reads, and the tool loops drop keys, so the answers
 // of a load are typed just before the click that starts it.
 void Load(Scenario& s, const std::string& keys) {
@@ -35,10 +32,6 @@ void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
 }
 
 // A message row without its trailing blanks.
-std::string Trimmed(const std::string& row) {
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
 // The files of a run that has saved nothing.
 std::vector<std::string> BaseFiles() {
   return {"DEFAULT.PAL", "FULL.TMP", "NFULL.TMP", "TOOLS.ICO", "UNDO.BSV", "UNDO2.BSV"};
@@ -142,8 +135,8 @@ TEST(BsvLoad, MissingFileIsReportedByTheNameAsTyped) {
   Scenario s;
   Load(s, "B\rpic\rN\rN\r");
   s.run();
-  EXPECT_EQ(Trimmed(s.row(24)), "File PIC not found.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_EQ(s.message(24), "File PIC not found.");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 TEST(BsvLoad, PictureThatDoesNotFitIsRefused) {
@@ -151,8 +144,8 @@ TEST(BsvLoad, PictureThatDoesNotFitIsRefused) {
   s.writeFile("WHOLE.BSV", BsvFile(320, 200, Pattern));
   Load(s, "B\rWHOLE\rN\rY\r");
   s.run();
-  EXPECT_EQ(Trimmed(s.row(24)), "Error Number 5 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_EQ(s.message(24), "Error Number 5 - Command Cancelled.");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.pixel(51, 1), 0);
 }
 
@@ -248,7 +241,7 @@ TEST(BsvSave, FullScreenViewAllowsTheWholeScreen) {
   for (const Point at : {Point{0, 0}, Point{10, 150}, Point{319, 199}, Point{200, 100}}) {
     EXPECT_EQ(file[11 + static_cast<std::size_t>(at.y * 320 + at.x)], Pattern(at.x, at.y));
   }
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 TEST(BsvSave, TheColumnPastTheScreensEdgeIsNeverPartOfABox) {
@@ -291,7 +284,7 @@ TEST(BsvSave, OtherKindSavesNothingAndKeepsSelecting) {
   EXPECT_EQ(s.state().saveKind, "YES");
   EXPECT_EQ(s.files(), BaseFiles());
   // Still in the selection loop: the pointer readout, not a prompt.
-  EXPECT_EQ(Trimmed(s.row(24)), " 59  59");
+  EXPECT_EQ(s.message(24), " 59  59");
 }
 
 TEST(BsvSave, EmptyNameWritesNothing) {
@@ -312,7 +305,7 @@ TEST(BsvSave, DiskFullLeavesTheEarlierFileIntact) {
   SelectBox(s, {100, 50}, {119, 69}, "PIC");
   s.run();
   limit.reset();
-  EXPECT_EQ(Trimmed(s.row(24)), "Error Number 61 - Command Cancelled.");
+  EXPECT_EQ(s.message(24), "Error Number 61 - Command Cancelled.");
   EXPECT_EQ(s.fileBytes("PIC.BSV"), earlier);
 }
 

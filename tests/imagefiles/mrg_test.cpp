@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 // Paints the canvas through an in-box load of a canvas-sized picture; colour is given in screen
 // coordinates. The answers are typed before the click: the tool loops drop keys.
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
@@ -127,7 +124,7 @@ TEST(MrgExport, FullScreenBoxAtTheRightEdge) {
             "LINE ( 316 , 197 )-( 319 , 197 ), 0 \r\n"
             "LINE ( 316 , 198 )-( 319 , 198 ), 0 \r\n"
             "LINE ( 316 , 199 )-( 319 , 199 ), 0 \r\n");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
 }
 
 // A black box on black: each row's run takes in the black pixel right of the box.

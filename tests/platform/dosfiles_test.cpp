@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/fixtures.h"
 #include "formats/errors.h"
+#include "harness/fixtures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/script_backend.h"
+#include "hosts/script_backend.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "harness/fixtures.h"
 #include "formats/errors.h"
+#include "harness/fixtures.h"
 
 namespace {
 

@@ -23,24 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-constexpr Point LineButton{25, 45};
-constexpr Point UndoButton{9, 102};
-
-std::string Trimmed(const std::string& row) {
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
 std::vector<std::string> BaseFiles() {
   return {"DEFAULT.PAL", "FULL.TMP", "NFULL.TMP", "TOOLS.ICO", "UNDO.BSV", "UNDO2.BSV"};
-}
-
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
 }
 
 // The canvas painted with a pattern through an in-box load.
@@ -99,7 +83,7 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
     s.press(100, 50).move(110, 60).release(1).type(c.name);
     s.then([&] {
       full.reset();
-      message = Trimmed(s.row(24));
+      message = s.message(24);
       filesAfterFailure = s.files();
       if (s.exists(c.file)) fileAfterFailure = s.fileBytes(c.file);
     });
@@ -126,7 +110,8 @@ TEST(FullDisk, LeavingTheFullScreenViewWaitsForRoomAndKeepsThePicture) {
   Scenario s;
   std::optional<FileSizeLimit> full;
   std::vector<std::uint8_t> picture;
-  std::string fullScreenMessage, normalMessage, viewAtMessage;
+  std::string fullScreenMessage, normalMessage;
+  bool fullScreenAtMessage = false;
   PaintCanvas(s);
   s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60);
   s.drag({10, 160}, {40, 190});  // outside the canvas and across the message rows
@@ -136,22 +121,22 @@ TEST(FullDisk, LeavingTheFullScreenViewWaitsForRoomAndKeepsThePicture) {
   });
   s.escape().move(150, 61);
   s.then([&] {
-    fullScreenMessage = Trimmed(s.row(24));
-    viewAtMessage = s.state().fullScreen;
+    fullScreenMessage = s.message(24);
+    fullScreenAtMessage = s.state().fullScreen;
   });
   // Still no room: asked again. Then room, and the view goes back and reports the error.
   s.click(150, 60).move(150, 62);
   s.then([&] { full.reset(); });
   s.click(150, 60).move(150, 63);
-  s.then([&] { normalMessage = Trimmed(s.row(24)); });
+  s.then([&] { normalMessage = s.message(24); });
   s.click(150, 60).move(150, 64);
   // The full-screen view again: the whole picture as it was, message rows included.
   s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(150, 60);
   s.run();
-  EXPECT_EQ(viewAtMessage, "Y");
+  EXPECT_TRUE(fullScreenAtMessage);
   EXPECT_EQ(fullScreenMessage, "Error Number 61 - Command Cancelled.");
   EXPECT_EQ(normalMessage, "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
   const auto pixels = s.screen().pixels();
   EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture.begin(), picture.end()));
   EXPECT_EQ(s.pixel(40, 190), 15);
@@ -207,11 +192,11 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
     effective = readOnly->effective();
   });
   SaveBox(s, "PIC");
-  s.then([&] { saveMessage = Trimmed(s.row(24)); });
+  s.then([&] { saveMessage = s.message(24); });
   s.click(150, 100).move(150, 101);
-  s.then([&] { s.program().s.fileName = "LINE"; });  // tells the tool's message from the save's
+  s.then([&] { s.program().state.fileName = "LINE"; });  // tells the tool's message from the save's
   s.click(LineButton.x, LineButton.y).move(150, 60);
-  s.then([&] { toolMessage = Trimmed(s.row(24)); });
+  s.then([&] { toolMessage = s.message(24); });
   s.click(150, 100).move(150, 62);
   // Quit, although its temporary files cannot be removed.
   s.click(9, 9).click(150, 60);
@@ -310,13 +295,13 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
       full = s.fileBytes("FULL.TMP");
     });
     s.click(UndoButton.x, UndoButton.y).press(150, 60, Scenario::Left, 1).release();
-    s.then([&] { message = Trimmed(s.row(24)); });
+    s.then([&] { message = s.message(24); });
     s.click(150, 60).move(160, 170);
     s.run();
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(Canvas(s), canvas);
     EXPECT_EQ(s.fileBytes("FULL.TMP"), full);
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     EXPECT_EQ(s.pixel(50, 0), 15);
   }
 }
@@ -329,14 +314,14 @@ TEST(Undo, TheErrorOfAYesStillHeldWaitsForTheButtonToBeUp) {
     s.then([&] { s.writeFile(command.y == UndoButton.y ? "UNDO.BSV" : "FULL.TMP", {}); });
     if (command.y != UndoButton.y) s.then([&] { s.program().workCopies.clear(); });
     s.click(command.x, command.y).press(150, 60, Scenario::Left, 30);
-    s.then([&] { held = Trimmed(s.row(24)); });
+    s.then([&] { held = s.message(24); });
     s.release();
-    s.then([&] { after = Trimmed(s.row(24)); });
+    s.then([&] { after = s.message(24); });
     s.click(150, 60).move(160, 170);
     s.run();
     EXPECT_EQ(held, "Error Number 54 - Command Cancelled.") << command.y;
     EXPECT_EQ(after, held) << command.y;
-    EXPECT_EQ(Trimmed(s.row(24)), "");
+    EXPECT_EQ(s.message(24), "");
   }
 }
 
@@ -406,17 +391,17 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
     s.then([&] { c.damage(s); });
     // The step that needs the file: the switch to the other view.
     s.escape().move(150, 62);
-    s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+    s.then([&] { messages.push_back(s.message(24)); });
     // Answered; a file the switch writes before it reads it is never missed.
     if (!c.message.empty()) s.click(150, 62).move(150, 63);
     // More switches, ending in the normal view: nothing more to report.
     const int more = c.inFullScreen ? 4 : 3;
     for (int i = 0; i < more; ++i) {
       s.escape().move(150, 64 + i);
-      s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+      s.then([&] { messages.push_back(s.message(24)); });
     }
     s.then([&] {
-      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_FALSE(s.state().fullScreen);
       EXPECT_EQ(Mismatch(Rows(s, 183), normal), -1);
     });
     s.escape().move(150, 70);
@@ -444,7 +429,7 @@ TEST(WorkFiles, BlockTmpLostDuringAZoomEditIsRebuiltAndTheEditPutBack) {
   s.click(52 + 5 * 3, 36 + 5 * 2);
   s.then([&] { fs::remove(s.dir() / "BLOCK.TMP"); });
   s.click(60, 10).move(250, 110);
-  s.then([&] { message = Trimmed(s.row(24)); });
+  s.then([&] { message = s.message(24); });
   s.click(250, 110).move(251, 110);
   s.run();
   EXPECT_EQ(message, "File  not found.");
@@ -472,11 +457,11 @@ TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
     effective = readOnly->effective();
   });
   s.escape().move(150, 61);
-  s.then([&] { messages.push_back(Trimmed(s.row(24))); });
+  s.then([&] { messages.push_back(s.message(24)); });
   s.click(150, 61).move(150, 62);
   s.then([&] {
-    messages.push_back(Trimmed(s.row(24)));
-    EXPECT_EQ(s.state().fullScreen, "N");
+    messages.push_back(s.message(24));
+    EXPECT_FALSE(s.state().fullScreen);
     EXPECT_EQ(Canvas(s), canvas);
     EXPECT_EQ(s.pixel(50, 0), 15);
   });
@@ -514,11 +499,11 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
         s.type("B\r" + c.typed + "\rN\rN\r").click(LoadButton.x, LoadButton.y);
       }
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       s.click(150, 100).move(150, 101);
       s.run();
       EXPECT_EQ(message, c.message);
-      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_FALSE(s.state().fullScreen);
       std::vector<std::string> expected = BaseFiles();
       if (save || c.message.empty()) {
         EXPECT_EQ(s.files(), expected);

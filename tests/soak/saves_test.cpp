@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 #include "imagefiles/gif_test_util.h"
@@ -25,21 +26,7 @@ using giftest::ReadFile;
 
 namespace {
 
-constexpr Point LoadButton{9, 85};
-constexpr Point SaveButton{25, 85};
-
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Trimmed(const std::string& row) {
-  return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
-}
 
 void PaintCanvas(Scenario& s) {
   s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 7 + y) % 200; }));
@@ -222,7 +209,7 @@ TEST(Links, ALinkLeadingOutsideIsRefusedAsAnIllegalNameAndNothingOutsideChanges)
       s.then([&] { canvas = Canvas(s); });
       c.script(s);
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       if (!c.answer.empty()) s.type(c.answer);
       s.click(150, 100).move(150, 101);
       s.run();
@@ -254,7 +241,7 @@ TEST(Links, ALinkStayingInsideIsFollowedAndASaveKeepsTheLinkAndTheTargetsMode) {
       std::string message = "not read";
       c.script(s);
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       if (!c.answer.empty()) s.type(c.answer);
       s.click(150, 100).move(150, 101);
       s.run();
@@ -296,7 +283,7 @@ TEST(OwnFiles, NoSavePromptTakesTheNameOfAWorkFileTheToolbarOrTheDefaultPalette)
         SaveAs(s, kind, name);
       }
       s.move(150, 100);
-      s.then([&] { message = Trimmed(s.row(24)); });
+      s.then([&] { message = s.message(24); });
       s.click(150, 100).move(150, 101);
       // Quit: the next start would need TOOLS.ICO and DEFAULT.PAL as they were.
       s.click(9, 9).click(150, 60);
@@ -330,7 +317,7 @@ TEST(OwnFiles, ALinkToOneOfThemOrASecondNameIsRefusedToo) {
     s.then([&] { undo = s.fileBytes("UNDO.BSV"); });
     SaveAs(s, kind, "PIC");
     s.move(150, 100);
-    s.then([&] { message = Trimmed(s.row(24)); });
+    s.then([&] { message = s.message(24); });
     s.click(150, 100).move(150, 101);
     s.run();
     EXPECT_EQ(message, (kind == "P" ? "" : "PIC") + std::string(" is an illegal filename."));

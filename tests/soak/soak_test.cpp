@@ -265,7 +265,7 @@ void AddEndingSequence(Scenario& s, int rounds) {
     s.click(240, 160).click(60, 10).move(150, 60);
     const std::size_t switchStep = s.backend().steps().size() + 1;
     s.then([&s, switchStep] {
-      if (s.state().fullScreen == "Y") s.backend().steps()[switchStep].buttons = Scenario::Middle;
+      if (s.state().fullScreen) s.backend().steps()[switchStep].buttons = Scenario::Middle;
     });
     s.at(150, 61, 0, 1).move(150, 61, 4);
     s.click(9, 9).click(150, 60, Scenario::Left).move(150, 60);

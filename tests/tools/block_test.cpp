@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr Point BlockButton{25, 120};
-
 // Chooses the tool with the right button and answers both prompts.
 void ChooseBlock(Scenario& s, const std::string& action, const std::string& mode) {
   s.press(BlockButton.x, BlockButton.y, Scenario::Right).release(1);
@@ -232,7 +230,7 @@ TEST(BlockTool, ASelectionBeyondTheCanvasTakesWhatItCoversAndFitsOnlyInTheFullSc
   s.move(150, 50).press(150, 50).move(300, 170).release().move(100, 50);
   s.escape().move(0, 2).click(0, 2);
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
   // The second selection holds the cleared canvas part and the frame row y = 135.
   EXPECT_EQ(s.pixel(0, 2), 0);
   EXPECT_EQ(s.pixel(0, 2 + 85), 15);
@@ -249,7 +247,7 @@ TEST(BlockTool, TheBlockFollowsThePointerIntoTheOtherViewAndIsTakenBackThere) {
     s.press(200, 60).move(229, 79).release().move(150, 100);
     s.escape().move(5, 170).click(5, 170);  // off the canvas: fits only in the full screen
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
+    EXPECT_TRUE(s.state().fullScreen);
     for (const Point& pt : {Point{0, 0}, Point{29, 19}, Point{13, 7}}) {
       EXPECT_EQ(s.pixel(5 + pt.x, 170 + pt.y), Pattern(200 + pt.x, 60 + pt.y));
     }
@@ -281,7 +279,7 @@ TEST(BlockTool, TheToolColumnEndsTheToolAndTheColourBarDoesNotReact) {
   EXPECT_EQ(s.state().foreColor, 15);
   EXPECT_EQ(CanvasMismatches(s, Pattern), 0);
   EXPECT_EQ(s.pixel(20, 114), 0);  // the highlight is gone
-  EXPECT_TRUE(s.program().m.mouse().shown());
+  EXPECT_TRUE(s.program().machine.mouse().shown());
 }
 
 }  // namespace

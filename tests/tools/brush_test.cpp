@@ -13,7 +13,6 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-constexpr Point BrushButton{25, 9};
 constexpr Point PreviewCentre{62, 12};
 
 // The brush editor opened with the right button, the pointer at the given offset from the

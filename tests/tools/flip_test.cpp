@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr Point FlipButton{9, 140};
-
 // Chooses the tool with the right button and answers the axis prompt.
 void ChooseFlip(Scenario& s, const std::string& axis) {
   s.press(FlipButton.x, FlipButton.y, Scenario::Right, 1).type(axis + "\r").release();
@@ -106,7 +104,7 @@ TEST(FlipTool, TheModesShowThePointerAndItsPositionDifferentlyWhileSelecting) {
     ChooseFlip(s, c.axis);
     s.press(100, 50).move(c.at.x, c.at.y);
     s.run();
-    EXPECT_EQ(s.program().m.mouse().shown(), c.pointerShown) << c.axis << c.at.x;
+    EXPECT_EQ(s.program().machine.mouse().shown(), c.pointerShown) << c.axis << c.at.x;
     EXPECT_EQ(s.row(24), Row(c.readout)) << c.axis << c.at.x;
   }
 }
@@ -146,7 +144,7 @@ TEST(FlipTool, AReleaseLeftOfOrAboveTheStartFlipsNothing) {
       s.move(200, 100);
       s.run();
       EXPECT_EQ(CanvasMismatches(s, Pattern), 0) << axis << " " << to.x << "," << to.y;
-      EXPECT_EQ(s.state().fullScreen, "N");
+      EXPECT_FALSE(s.state().fullScreen);
     }
   }
 }
@@ -213,7 +211,7 @@ TEST(FlipTool, InTheFullScreenAnyRectangleOnTheScreenFlips) {
   FlipBox(s, {40, 30}, {61, 40});
   s.move(200, 100);
   s.run();
-  ASSERT_EQ(s.state().fullScreen, "Y");
+  ASSERT_TRUE(s.state().fullScreen);
   for (int y = 30; y <= 40; ++y) {
     for (int x = 40; x <= 61; ++x) {
       const int mirror = 101 - x;

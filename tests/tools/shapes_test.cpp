@@ -13,11 +13,6 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-constexpr Point LineButton{25, 45};
-constexpr Point BoxButton{9, 45};
-constexpr Point CircleButton{25, 25};
-constexpr Point EllipseButton{9, 25};
-
 PixelSet PaintedAfterRun(Scenario& s) {
   s.run();
   return Painted(s.screen());

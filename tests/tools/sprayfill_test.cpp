@@ -12,12 +12,6 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-constexpr Point SprayButton{9, 120};
-constexpr Point FillButton{25, 65};
-constexpr Point EraserButton{25, 100};
-constexpr Point LineButton{25, 45};
-constexpr Point BoxButton{9, 45};
-
 int CountCanvas(const Scenario& s, int colour) {
   int n = 0;
   for (int y = CanvasRect.y1; y <= CanvasRect.y2; ++y) {
@@ -117,7 +111,7 @@ TEST(SprayAndEraser, PointerShapeFollowsTheCanvas) {
     s.click(c.button.x, c.button.y);
     for (const Point m : c.moves) s.move(m.x, m.y);
     s.run();
-    const MouseDriver& mouse = s.program().m.mouse();
+    const MouseDriver& mouse = s.program().machine.mouse();
     EXPECT_EQ(mouse.masks(), *c.shape);
     EXPECT_EQ(mouse.hotX(), c.hotX);
     EXPECT_EQ(mouse.hotY(), c.hotY);
@@ -143,7 +137,7 @@ TEST(FillTool, FullScreenViewSeedsAnywhereWithoutAClip) {
   Scenario s;
   ChooseNoWait(s, FillButton, MainLoopFirst).escape().click(100, 1);
   s.run();
-  ASSERT_EQ(s.state().fullScreen, "Y");
+  ASSERT_TRUE(s.state().fullScreen);
   EXPECT_EQ(s.pixel(0, 0), 15);
   EXPECT_EQ(s.pixel(319, 199), 15);
   EXPECT_EQ(s.pixel(100, 1), 15);

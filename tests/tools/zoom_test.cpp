@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Point ZoomButton{25, 140};
 constexpr Point EndTarget{60, 10};
 
 // The grid point that edits cell (i, j).
@@ -179,7 +178,7 @@ TEST(ZoomEditor, TheEndTargetPutsTheEditedAreaBackIntoTheWholePicture) {
     EXPECT_EQ(CanvasMismatches(s, edited), 0) << c.click.x << "," << c.click.y;
     EXPECT_EQ(StoredPixel(s, "FULL.TMP", 104, 53), 15);
     EXPECT_EQ(StoredPixel(s, "FULL.TMP", 105, 53), Pattern(105, 53));
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
   }
 }
 
@@ -191,11 +190,11 @@ TEST(ZoomEditor, APickInTheFullScreenEndsInTheNormalViewWithTheWholePictureEdite
     s.move(200, 100).escape().move(10, 150).click(10, 150);
     const Point cell = Cell(0, 0);
     s.move(cell.x, cell.y);
-    s.then([&s] { EXPECT_EQ(s.state().fullScreen, "N"); });
+    s.then([&s] { EXPECT_FALSE(s.state().fullScreen); });
     s.click(cell.x, cell.y).click(EndTarget.x, EndTarget.y).move(250, 110);
     s.move(251, 110).escape().move(252, 110);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
+    EXPECT_TRUE(s.state().fullScreen);
     EXPECT_EQ(s.pixel(11, 151), 15);
     EXPECT_EQ(s.pixel(12, 151), 0);
   }
@@ -208,7 +207,7 @@ TEST(ZoomEditor, APickInTheFullScreenEndsInTheNormalViewWithTheWholePictureEdite
     const Point cell = Cell(5, 6);
     s.click(cell.x, cell.y).click(EndTarget.x, EndTarget.y).move(250, 110);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     EXPECT_EQ(
         CanvasMismatches(s, [](int x, int y) { return x == 106 && y == 57 ? 15 : Pattern(x, y); }),
         0);
@@ -220,7 +219,7 @@ TEST(ZoomEditor, APickInTheFullScreenEndsInTheNormalViewWithTheWholePictureEdite
     s.move(200, 100).escape().move(290, 50).click(290, 50).move(100, 180).click(100, 180);
     s.move(101, 180);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
+    EXPECT_TRUE(s.state().fullScreen);
     EXPECT_FALSE(s.exists("ZOOM.TMP"));
   }
 }
@@ -234,7 +233,7 @@ TEST(ZoomEditor, APickInTheFullScreenKeepsTheMessageRowsOfThePicture) {
   s.click(cell.x, cell.y).click(EndTarget.x, EndTarget.y).move(250, 110);
   s.escape().move(100, 170).click(100, 170).click(EndTarget.x, EndTarget.y).move(250, 110);
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(StoredPixel(s, "FULL.TMP", 101, 190), 15);
 }
 
@@ -254,7 +253,7 @@ TEST(ZoomEditor, ThePointerIsHiddenOnceForEachStayInsideThePickerBounds) {
     s.click(ZoomButton.x, ZoomButton.y);
     for (const Point& pt : c.path) s.move(pt.x, pt.y);
     s.run();
-    EXPECT_EQ(s.program().m.mouse().shown(), c.shown) << c.path.back().x;
+    EXPECT_EQ(s.program().machine.mouse().shown(), c.shown) << c.path.back().x;
   }
   {
     Scenario s;  // after a zoom edit ended inside the bounds
@@ -262,22 +261,22 @@ TEST(ZoomEditor, ThePointerIsHiddenOnceForEachStayInsideThePickerBounds) {
     s.move(100, 50).click(100, 50).click(EndTarget.x, EndTarget.y).move(61, 10);
     s.move(300, 60);
     s.run();
-    EXPECT_TRUE(s.program().m.mouse().shown());
+    EXPECT_TRUE(s.program().machine.mouse().shown());
   }
   {
     Scenario s;  // the full screen leaves it visible, and so does leaving the tool
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(100, 50).escape().move(101, 50);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
-    EXPECT_TRUE(s.program().m.mouse().shown());
+    EXPECT_TRUE(s.state().fullScreen);
+    EXPECT_TRUE(s.program().machine.mouse().shown());
   }
   {
     Scenario s;
     s.click(ZoomButton.x, ZoomButton.y);
     s.move(100, 50).click(19, 50).move(150, 160);
     s.run();
-    EXPECT_TRUE(s.program().m.mouse().shown());
+    EXPECT_TRUE(s.program().machine.mouse().shown());
     EXPECT_EQ(s.pixel(20, 132), 0);  // the tool was left
   }
 }

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
 namespace {
-
-constexpr Point LineButton{25, 45};
-constexpr Point UndoButton{9, 102};
-constexpr Point EraseButton{9, 65};
 
 int Stripes(int x, int y) {
   return (x * 3 + y) % 11 + 1;
@@ -20,13 +17,6 @@ int Dots(int x, int y) {
 void SeedUndoFiles(Scenario& s) {
   s.writeFile("UNDO.BSV", BsvFile(320, 200, Stripes, 64004));
   s.writeFile("UNDO2.BSV", BsvFile(268, 134, Dots, 64004));
-}
-
-std::vector<std::uint8_t> Canvas(const Scenario& s) {
-  std::vector<std::uint8_t> c;
-  for (int y = 1; y <= 134; ++y)
-    for (int x = 51; x <= 318; ++x) c.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
-  return c;
 }
 
 // Pixel (x, y) of the whole picture as FULL.TMP stores it.
@@ -44,7 +34,7 @@ TEST(Undo, RightAfterStartUpRestoresThePreviousRunsPicture) {
   // Outside the canvas the picture is the stored one, the normal view is back around it.
   EXPECT_EQ(StoredPixel(s, 10, 150), Stripes(10, 150));
   EXPECT_EQ(s.pixel(50, 0), 15);
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(s.row(24), std::string(40, ' '));
 }
 
@@ -104,7 +94,7 @@ TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
     EXPECT_EQ(s.pixel(60, 10), 15);  // the line is still on the canvas
     EXPECT_EQ(s.pixel(50, 0), 15);   // and the frame around it
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
   }
 }
 
@@ -157,7 +147,7 @@ TEST(SwitchView, RoundTripKeepsTheCanvasAndWhatWasDrawnOutsideIt) {
   EXPECT_NE(normalOutside, 15);     // the toolbar's surroundings are back in the normal view
   EXPECT_EQ(s.pixel(10, 160), 15);  // and the line outside the canvas reappears full screen
   EXPECT_EQ(s.pixel(40, 170), 15);
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
 }
 
 TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
@@ -178,7 +168,7 @@ TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
   s.click(150, 60).move(150, 62);
   s.run();
   EXPECT_EQ(message.substr(0, 36), "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.state().fullScreen, "N");
+  EXPECT_FALSE(s.state().fullScreen);
   EXPECT_EQ(Canvas(s), before);
   EXPECT_EQ(s.pixel(50, 0), 15);
 }

@@ -8,35 +8,11 @@
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-MORVIN="$BUILD/morvin"
-CONVERT=/usr/bin/convert
-WORK=$(mktemp -d)
-XVFB_PID=""
-MORVIN_PID=""
-
 # shellcheck source=tests/xvfb/session.sh
 source "$ROOT/tests/xvfb/session.sh"
-trap stop_session EXIT
+begin_test "files test" "${1:-$ROOT/build}"
+command -v python3 >/dev/null || fail "python3 is not installed"
 
-fail() {
-  echo "files test: FAIL: $*"
-  if [[ -s "$WORK/pictures/stderr.txt" ]]; then
-    echo "--- program's standard error:"
-    cat "$WORK/pictures/stderr.txt"
-  fi
-  exit 1
-}
-
-for f in "$MORVIN" "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL"; do
-  [[ -f "$f" ]] || fail "$f is missing (build first)"
-done
-for tool in Xvfb xdotool import "$CONVERT" python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-
-mkdir -p "$WORK/pictures"
-cp "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL" "$WORK/pictures/"
 # UNDO.BSV with a whole length but a 330 x 193 block, which fits nowhere on the screen.
 python3 - "$WORK/pictures/UNDO.BSV" <<'PY'
 import struct, sys
@@ -47,27 +23,12 @@ PY
 start_display 1280x1024
 start_program "$WORK/pictures" "$MORVIN"
 
-shot() { import -window "$WIN" "$WORK/shot.png" 2>/dev/null; }
-# Brightest grey level (0..255) in the screen rectangle (x1,y1)-(x2,y2) of the last shot.
-brightest() {
-  local x=$(wx "$1" "$2") y=$(wy "$1" "$2")
-  local w=$(($(wx "$3" "$4") - x + 1)) h=$(($(wy "$3" "$4") - y + 1))
-  "$CONVERT" "$WORK/shot.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray \
-    -format '%[fx:int(255*maxima)]' info:
-}
 # Whether the message rows (text rows 24 and 25) hold any text.
 message_shown() { (($(brightest 0 184 319 199) >= 200)); }
 frame_shown() { (($(brightest 50 0 50 0) >= 200)) && (($(brightest 319 135 319 135) >= 200)); }
 click() { xdotool mousedown 1; sleep "$1"; xdotool mouseup 1; sleep 0.3; }
 
-sleep 0.5
-xdotool key --window "$WIN" space
-up=no
-for _ in $(seq 50); do
-  shot && frame_shown && { up=yes; break; }
-  sleep 0.2
-done
-[[ $up == yes ]] || fail "the canvas frame never appeared after the welcome key"
+after_welcome frame_shown
 
 # Undo (L6), answered yes with the left button held for 0.6 s.
 move 9 102
@@ -119,18 +80,8 @@ message_shown && fail "an error was reported again"
 move 9 9
 click 0.5
 click 0.2
-status=""
-for _ in $(seq 100); do
-  if ! kill -0 "$MORVIN_PID" 2>/dev/null; then
-    wait "$MORVIN_PID"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
-[[ -n "$status" ]] || fail "the program did not end after Quit was confirmed"
-MORVIN_PID=""
-[[ $status == 0 ]] || fail "exit status $status"
+wait_for_exit || fail "the program did not end after Quit was confirmed"
+[[ $EXIT_STATUS == 0 ]] || fail "exit status $EXIT_STATUS"
 cd "$WORK/pictures" || fail "no pictures directory"
 leftover=$(ls ./*.TMP .morvin-* 2>/dev/null)
 [[ -z "$leftover" ]] || fail "files left behind: $leftover"

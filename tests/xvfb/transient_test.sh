@@ -6,30 +6,12 @@
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-CONVERT=/usr/bin/convert
-WORK=$(mktemp -d)
-XVFB_PID=""
-MORVIN_PID=""
-
 # shellcheck source=tests/xvfb/session.sh
 source "$ROOT/tests/xvfb/session.sh"
-trap stop_session EXIT
-
-fail() {
-  echo "transient test: FAIL: $*"
-  [[ -s "$WORK/pictures/stderr.txt" ]] && cat "$WORK/pictures/stderr.txt"
-  exit 1
-}
-
-for f in "$BUILD/morvin" "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL"; do
-  [[ -f "$f" ]] || fail "$f is missing (build first)"
-done
-mkdir -p "$WORK/pictures"
-cp "$BUILD/TOOLS.ICO" "$BUILD/DEFAULT.PAL" "$WORK/pictures/"
+begin_test "transient test" "${1:-$ROOT/build}"
 
 start_display 1280x1024
-start_program "$WORK/pictures" "$BUILD/morvin"
+start_program "$WORK/pictures" "$MORVIN"
 
 click() {
   move "$1" "$2"
@@ -39,13 +21,8 @@ click() {
   xdotool mouseup 1
   sleep 0.4
 }
-shot() { import -window "$WIN" "$WORK/shot.png" 2>/dev/null; }
-level() {
-  "$CONVERT" "$WORK/shot.png" -crop "1x1+$(wx "$1" "$2")+$(wy "$1" "$2")" +repage \
-    -colorspace gray -format '%[fx:int(255*u)]' info:
-}
-is_white() { (($(level "$1" "$2") >= 200)); }
-is_black() { (($(level "$1" "$2") <= 40)); }
+is_white() { (($(brightest "$1" "$2" "$1" "$2") >= 200)); }
+is_black() { (($(brightest "$1" "$2" "$1" "$2") <= 40)); }
 # steady WHAT "x y"...: five screenshots in a second, each with every listed pixel white.
 steady() {
   local what=$1 n p
@@ -60,14 +37,8 @@ steady() {
   done
 }
 
-sleep 0.5
-xdotool key --window "$WIN" space
-up=no
-for _ in $(seq 50); do
-  shot && is_white 50 60 && is_white 319 60 && { up=yes; break; }
-  sleep 0.2
-done
-[[ $up == yes ]] || fail "the canvas frame never appeared after the welcome key"
+frame_shown() { is_white 50 60 && is_white 319 60; }
+after_welcome frame_shown
 
 # A white stroke to move: the line tool from (100,50) to (160,50).
 click 25 45
@@ -113,9 +84,6 @@ is_black 215 70 || fail "the zoom picker's outline encloses something"
 
 click 9 9
 click 9 9
-for _ in $(seq 100); do kill -0 "$MORVIN_PID" 2>/dev/null || break; sleep 0.1; done
-wait "$MORVIN_PID"
-status=$?
-MORVIN_PID=""
-[[ $status == 0 ]] || fail "exit status $status"
+wait_for_exit || fail "the program did not end after Quit was confirmed"
+[[ $EXIT_STATUS == 0 ]] || fail "exit status $EXIT_STATUS"
 echo "transient test: PASS"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/mouseevents.h"
+#include "hosts/pacer.h"
+#include "hosts/scaler.h"
 #include "platform/backend.h"
-#include "platform/mouseevents.h"
-#include "platform/pacer.h"
-#include "platform/scaler.h"
 
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
 // of that window, and the local time of day.

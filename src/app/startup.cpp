@@ -1,8 +1,10 @@
 #include <ostream>
 
+#include "app/app.h"
+#include "base/input.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "colour/palettefile.h"
-#include "shell/operations.h"
-#include "shell/shell.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -34,16 +36,16 @@ void StartUp(Program& p) {
   scr.PrintText("", true);
   scr.PrintText("Please refer to MORVIN.DOC for commands.", true);
   scr.PrintText("Press any key to begin.", true);
-  while (p.m.PollKey().empty()) {
+  while (p.machine.PollKey().empty()) {
   }
 
-  if (p.m.MouseReset() == 0) {
+  if (p.machine.MouseReset() == 0) {
     constexpr const char* line1 = "Sorry, a Microsoft Compatible Mouse is required.";
     constexpr const char* line2 =
         "Please check and make sure your device driver is loaded before loading MORVIN";
     scr.PrintText(line1, true);
     scr.PrintText(line2, true);
-    p.m.Present();
+    p.machine.Present();
     throw StartUpFailure{std::string(line1) + "\n" + line2, 1};
   }
 
@@ -63,8 +65,8 @@ void StartUp(Program& p) {
   }
   scr.SetMessageArea(24, 25);
 
-  DrawState& s = p.s;
-  s.fullScreen = "N";
+  DrawState& s = p.state;
+  s.fullScreen = false;
   s.flipAxis = "V";
   s.saveKind = "B";
   s.colorBank = 0;
@@ -83,8 +85,8 @@ void StartUp(Program& p) {
   scr.DrawBox(50, 0, 319, 135, 15);
   scr.FillBox(225, 152, 260, 175, s.foreColor);
   DrawColorBar(p);
-  p.m.MouseVisible(1);
-  p.m.MouseShape(CrossPointer, 14, 7);
+  p.machine.MouseVisible(1);
+  p.machine.MouseShape(CrossPointer, 14, 7);
   SetCanvasClip(scr);
 }
 
@@ -93,7 +95,7 @@ void ExitProgram(Program& p) {
   p.screen().ClearClip();
   p.screen().SetTextMode();
   p.screen().PrintText(ClosingNotice, true);
-  p.m.Present();
+  p.machine.Present();
 }
 
 int RunProgram(Program& p, std::ostream& out, std::ostream& err) {

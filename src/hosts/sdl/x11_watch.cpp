@@ -1,4 +1,4 @@
-#include "platform/x11_watch.h"
+#include "hosts/sdl/x11_watch.h"
 
 #include <SDL_syswm.h>
 

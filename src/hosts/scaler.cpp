@@ -1,4 +1,4 @@
-#include "platform/scaler.h"
+#include "hosts/scaler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/script_backend.h"
+#include "hosts/script_backend.h"
 
 #include <algorithm>
 

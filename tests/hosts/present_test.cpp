@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/pacer.h"
+#include "hosts/scaler.h"
 #include "platform/machine.h"
-#include "platform/pacer.h"
-#include "platform/scaler.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/toolbar.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
@@ -60,6 +61,17 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ButtonAt(c.at.x, c.at.y), c.button) << c.at.x << "," << c.at.y;
+  }
+}
+
+// The harness's button points are those of the program's table: each starts the button of its
+// place in the table, which lights from the table's seed.
+TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
+  for (std::size_t i = 0; i < Toolbar.size(); ++i) {
+    const Point at = ToolbarButtons[i];
+    EXPECT_EQ(Seeds[i].at.x, Toolbar[i].seedX) << Seeds[i].name;
+    EXPECT_EQ(Seeds[i].at.y, Toolbar[i].seedY) << Seeds[i].name;
+    EXPECT_EQ(ButtonAt(at.x, at.y), Seeds[i].name) << at.x << "," << at.y;
   }
 }
 
@@ -146,6 +158,32 @@ TEST(Toolbar, AButtonThatAnswersUndoOrEraseIsHighlighted) {
       s.run();
       EXPECT_EQ(Highlighted(s), "R3");
     }
+  }
+}
+
+// A click that answers a refusal of the Load or Save tool acts where it is made: the pass goes on
+// testing the rest of the toolbar with the whole of that reading, so a click on the canvas
+// starts no button.
+TEST(Toolbar, AClickThatAnswersARefusalStartsOnlyTheButtonItIsOn) {
+  struct Case {
+    const char* refusal;
+    const char* typed;
+    Point button;
+    int buttons;
+    const char* lit;  // the palette branches return without the tool's end, which clears it
+  };
+  const Case cases[] = {
+      {"palette save over DEFAULT.PAL", "P\rDEFAULT\r", SaveButton, Scenario::Right, "R5"},
+      {"palette load of no file", "P\rNOSUCH\r", LoadButton, Scenario::Left, "L5"},
+      {"GIF load of no file", "G\rNOSUCH\r", LoadButton, Scenario::Left, ""},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    s.type(c.typed).click(c.button.x, c.button.y, c.buttons);
+    // Below the tool's own button, level with later buttons of the table.
+    s.click(150, 120).move(150, 121);
+    s.run();
+    EXPECT_EQ(Highlighted(s), c.lit) << c.refusal;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/mouseevents.h"
+#include "hosts/mouseevents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_backend.h"
+#include "hosts/sdl/sdl_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/x11_watch.h"
+#include "hosts/sdl/x11_watch.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ struct MouseState {
 // The one record of state every operation shares.
 struct DrawState {
   MouseState mouse;
-  std::string fullScreen = "N";
+  bool fullScreen = false;  // the full-screen view of the whole picture, else the normal view
   std::int16_t foreColor = 15;
   std::int16_t backColor = 15;
   std::int16_t colorBank = 0;
@@ -51,13 +51,19 @@ inline void SetCanvasClip(Screen& screen) {
   screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
 }
 
+// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
+inline bool OnCanvas(int x, int y) {
+  return 50 < x && x < 319 && 0 < y && y < 135;
+}
+
 // Everything one run of the program shares, made by main or by a test.
 struct Program {
-  Program(Backend& backend, const std::filesystem::path& directory) : m(backend), dir(directory) {}
+  Program(Backend& backend, const std::filesystem::path& directory)
+      : machine(backend), dir(directory) {}
 
-  Machine m;
+  Machine machine;
   DosDir dir;
-  DrawState s;
+  DrawState state;
   ImageBuffer image{};
   PaletteTables palette;
   GifDecoder gif;
@@ -65,5 +71,9 @@ struct Program {
   // disk is rebuilt from it.
   std::map<std::string, ImageBuffer, std::less<>> workCopies;
 
-  Screen& screen() { return m.screen; }
+  Screen& screen() { return machine.screen; }
 };
+
+inline bool FullScreen(const Program& p) {
+  return p.state.fullScreen;
+}

@@ -1,8 +1,8 @@
 #include <span>
 
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
+#include "base/toolbar.h"
+#include "tools/toolframe.h"
+#include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -10,10 +10,8 @@ namespace {
 // Reads the mouse until a button is down; exactly the left button is yes. The answering click
 // stays in MouseState for the rest of the main loop's pass.
 bool AskSure(Program& p) {
-  do {
-    ReadMouse(p);
-  } while (p.s.mouse.buttons == 0);
-  return p.s.mouse.buttons == 1;
+  WaitFor(p, WaitEnd::AnyButton);
+  return p.state.mouse.buttons == 1;
 }
 
 // Reads an undo file and checks that it holds a whole block that fits on the screen at (x, y):
@@ -34,47 +32,47 @@ void CheckUndoFile(Program& p, const char* file, int x, int y) {
 
 void UndoCommand(Program& p) {
   Screen& scr = p.screen();
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   scr.PrintText("Undo: Sure(L=Yes)?", true);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   if (AskSure(p)) {
     // Both undo files must be sound before the screen is touched: a missing or damaged one
     // would otherwise leave the screen cleared and the picture on it lost.
     CheckUndoFile(p, UndoFile, 0, 0);
     CheckUndoFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
     scr.ClearClip();
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     // The surroundings for the switch back, down into the first message row.
     CaptureToFile(p, Screen::Rect{0, 0, Screen::Width - 1, 190}, IconFile);
     scr.ClearDrawArea();
     PutFromFile(p, UndoFile, 0, 0);
     PutFromFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
-    p.s.fullScreen = "Y";
+    p.state.fullScreen = true;
     SwitchView(p);
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
   }
-  p.m.WaitButtonsUp();
-  p.m.MouseVisible(0);
+  p.machine.WaitButtonsUp();
+  p.machine.MouseVisible(0);
   scr.ClearMessages();
   ResetToolbar(p);
 }
 
 void EraseScreen(Program& p) {
   Screen& scr = p.screen();
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   SnapshotCanvas(p, Undo2File);
   scr.PrintText("Erase Screen: Sure(L=Yes)?", true);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
   if (AskSure(p)) {
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     SwitchView(p);
     scr.ClearDrawArea();
     SwitchView(p);
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
   }
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   scr.ClearMessages();
   ResetToolbar(p);
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   scr.ClearClip();
 }

@@ -1,4 +1,4 @@
-#include "platform/pacer.h"
+#include "hosts/pacer.h"
 
 #include <algorithm>
 

@@ -31,15 +31,15 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
   // The welcome text was shown in the text mode first.
   EXPECT_EQ(s.screen().mode(), Screen::Mode::Graphics);
   const DrawState& d = s.state();
-  EXPECT_EQ(d.fullScreen, "N");
+  EXPECT_FALSE(d.fullScreen);
   EXPECT_EQ(d.flipAxis, "V");
   EXPECT_EQ(d.saveKind, "B");
   EXPECT_EQ(d.putAction, "P");
   EXPECT_EQ(d.foreColor, 15);
   EXPECT_EQ(d.backColor, 15);
   EXPECT_TRUE(d.boxFilled.empty());
-  EXPECT_EQ(s.program().m.mouse().hotX(), 14);
-  EXPECT_EQ(s.program().m.mouse().hotY(), 7);
+  EXPECT_EQ(s.program().machine.mouse().hotX(), 14);
+  EXPECT_EQ(s.program().machine.mouse().hotY(), 7);
   EXPECT_FALSE(s.screen().clip().has_value());  // the main loop runs without a clip
   // The toolbar's buttons are outlined in white with black seeds.
   EXPECT_EQ(s.pixel(0, 0), 15);
@@ -136,7 +136,7 @@ TEST(Quit, NoPointerWhileTheQuestionWaits) {
   Scenario s;
   s.click(9, 9).move(100, 60);
   s.run();
-  EXPECT_FALSE(s.program().m.mouse().shown());
+  EXPECT_FALSE(s.program().machine.mouse().shown());
 }
 
 }  // namespace

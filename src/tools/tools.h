@@ -1,12 +1,11 @@
 #pragma once
 
-#include "shell/program.h"
+#include "base/program.h"
 
-// The sixteen toolbar operations, in toolbar order, and the colour strip the main loop serves.
+// The toolbar operations that are tools or commands, in toolbar order.
 void EllipseTool(Program& p);
 void BoxTool(Program& p);
 void EraseScreen(Program& p);
-void LoadTool(Program& p);
 void UndoCommand(Program& p);
 void SprayTool(Program& p);
 void FlipTool(Program& p);
@@ -14,10 +13,6 @@ void BrushTool(Program& p);
 void CircleTool(Program& p);
 void LineTool(Program& p);
 void FillTool(Program& p);
-void SaveTool(Program& p);
 void EraserTool(Program& p);
 void BlockTool(Program& p);
 void ZoomEditor(Program& p);
-
-void DrawColorBar(Program& p);
-void ColorBarClick(Program& p);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr Point LineButton{25, 45};
-
 TEST(ShowPointerPos, ReadoutShowsCanvasCoordinatesAndKeepsLongerLeftovers) {
   struct Case {
     std::vector<Point> path;
@@ -37,7 +35,7 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
     Scenario s;
     s.click(LineButton.x, LineButton.y).move(150, 60).escape().move(151, 60);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
+    EXPECT_TRUE(s.state().fullScreen);
     EXPECT_FALSE(s.screen().clip().has_value());
   }
   {
@@ -45,13 +43,13 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
     // a press read once switches
     s.click(LineButton.x, LineButton.y).press(150, 60, Scenario::Middle, 1).release();
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "Y");
+    EXPECT_TRUE(s.state().fullScreen);
   }
   {
     Scenario s;  // middle with left is no switch
     s.click(LineButton.x, LineButton.y).at(300, 150, 5, 2).move(301, 150);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
   }
   {
     Scenario s;  // and back: clip set again, message rows blank
@@ -62,7 +60,7 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
         .escape()
         .move(300, 150);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, "N");
+    EXPECT_FALSE(s.state().fullScreen);
     ASSERT_TRUE(s.screen().clip().has_value());
     EXPECT_EQ(s.screen().clip()->x1, 51);
   }
@@ -72,15 +70,15 @@ TEST(ShowPointerPos, EscapeAndTheMiddleButtonAloneSwitchViews) {
 TEST(ShowPointerPos, EachPressOfTheMiddleButtonSwitchesOnce) {
   struct Case {
     std::vector<int> holds;  // reads of each middle press, a release of 3 reads between them
-    const char* view;
+    bool fullScreen;         // the view the presses end in
   };
   for (const Case& c :
-       {Case{{1}, "Y"}, Case{{40}, "Y"}, Case{{2, 30}, "N"}, Case{{5, 5, 60}, "Y"}}) {
+       {Case{{1}, true}, Case{{40}, true}, Case{{2, 30}, false}, Case{{5, 5, 60}, true}}) {
     Scenario s;
     s.click(LineButton.x, LineButton.y).move(150, 60);
     for (int reads : c.holds) s.press(150, 60, Scenario::Middle, reads).release(3);
     s.run();
-    EXPECT_EQ(s.state().fullScreen, c.view) << c.holds.size() << " presses";
+    EXPECT_EQ(s.state().fullScreen, c.fullScreen) << c.holds.size() << " presses";
   }
 }
 
@@ -93,7 +91,7 @@ TEST(ToolFrame, InTheFullScreenViewTheToolColumnDoesNotEndTheTool) {
       .click(9, 9)
       .move(100, 100);
   s.run();
-  EXPECT_EQ(s.state().fullScreen, "Y");
+  EXPECT_TRUE(s.state().fullScreen);
   EXPECT_EQ(s.pixel(9, 9), 15);  // the click drew a one-pixel line instead
 }
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <memory>
 
-#include "platform/sdl_backend.h"
-#include "shell/program.h"
-#include "shell/shell.h"
+#include "app/app.h"
+#include "base/program.h"
+#include "hosts/sdl/sdl_backend.h"
 
 int main() {
   try {

@@ -1,22 +1,16 @@
 #include <array>
 #include <optional>
 
-#include "shell/operations.h"
-#include "shell/shell.h"
-#include "shell/toolframe.h"
-
-namespace {
-
-struct ToolButton {
-  bool leftColumn;
-  int yAbove, yBelow;  // exclusive bounds
-  int seedX, seedY;
-  void (*operation)(Program&);
-  bool startsHeld = false;  // a tool that does not wait for the release of its button
-};
+#include "app/app.h"
+#include "app/toolbar.h"
+#include "base/input.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
+#include "imagefiles/imagefiles.h"
+#include "tools/tools.h"
 
 // In the order the main loop tests them.
-constexpr std::array<ToolButton, 16> Toolbar{{
+const std::array<ToolButton, 16> Toolbar{{
     {true, 0, 19, 1, 1, ConfirmQuit},
     {true, 19, 38, 1, 20, EllipseTool, true},
     {true, 38, 57, 1, 39, BoxTool, true},
@@ -35,6 +29,8 @@ constexpr std::array<ToolButton, 16> Toolbar{{
     {false, 131, 149, 20, 132, ZoomEditor},
 }};
 
+namespace {
+
 // Each test includes the tool column: an operation may have left a click on the canvas in
 // MouseState, and that must start nothing.
 bool InToolColumn(int x) {
@@ -46,44 +42,37 @@ bool Hits(const ToolButton& b, int x, int y) {
   return InToolColumn(x) && column && b.yAbove < y && y < b.yBelow;
 }
 
-void RepaintButtons(Program& p) {
-  for (int y : {1, 20, 39, 58, 77, 96, 115, 134}) {
-    p.screen().FloodFill(1, y, 0, 15);
-    p.screen().FloodFill(20, y, 0, 15);
-  }
-}
-
 // From the restart point until Quit is confirmed.
 void RunMainLoop(Program& p) {
   p.screen().ClearClip();
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   RepaintButtons(p);
-  p.m.MouseVisible(1);
-  MouseState& m = p.s.mouse;
+  p.machine.MouseVisible(1);
+  MouseState& m = p.state.mouse;
   // A tool that does not wait for the release leaves at once while the button that chose it is
   // held, and each pass starts it again. Which read then sees the release is chance: when the
   // tool's own read sees it, the tool runs on; when this loop's read sees it, the pass is made
   // once more on the last held reading, as if the release had come one read later. So the tool
   // runs after every click, with its entry files and the options of the choosing button.
   std::optional<MouseState> heldChoice;
-  while (!p.s.quitRequested) {
+  while (!p.state.quitRequested) {
     ReadMouse(p);
     if (m.buttons == 0 && heldChoice) m = *heldChoice;
     heldChoice.reset();
     if (m.buttons == 0) continue;
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     if (InToolColumn(m.x)) {
       for (const ToolButton& b : Toolbar) {
         if (!Hits(b, m.x, m.y)) continue;
         // Also after an operation of this pass, which may have set the canvas clip again.
         p.screen().ClearClip();
-        p.screen().FloodFill(b.seedX, b.seedY, 7, 15);
+        HighlightButton(p, b.seedX, b.seedY);
         b.operation(p);
         if (b.startsHeld && Hits(b, m.x, m.y) && m.buttons != 0) heldChoice = m;
       }
       SetCanvasClip(p.screen());
     }
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     ColorBarClick(p);
   }
   ExitProgram(p);
@@ -102,22 +91,12 @@ void MainLoop(Program& p) {
   }
 }
 
-void ResetToolbar(Program& p) {
-  p.screen().ClearClip();
-  p.m.MouseVisible(0);
-  RepaintButtons(p);
-  p.m.MouseVisible(1);
-  SetCanvasClip(p.screen());
-}
-
 void ConfirmQuit(Program& p) {
-  p.m.WaitButtonsUp();
+  p.machine.WaitButtonsUp();
   p.screen().PrintText("Quit: Sure(L=Yes)?", true);
-  MouseState& m = p.s.mouse;
-  do {
-    p.m.MouseRead(m.rawX, m.y, m.buttons);
-  } while (m.buttons == 0);
-  if (m.buttons == 1) p.s.quitRequested = true;
+  MouseState& m = p.state.mouse;
+  WaitFor(p, WaitEnd::AnyButton);
+  if (m.buttons == 1) p.state.quitRequested = true;
   m.x = 0;
   m.y = 0;
   ResetToolbar(p);

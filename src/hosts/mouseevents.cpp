@@ -1,4 +1,4 @@
-#include "platform/mouseevents.h"
+#include "hosts/mouseevents.h"
 
 void MouseEvents::Motion(int rawX, int y) {
   events_.push_back({rawX, y, 0, false});

@@ -3,17 +3,15 @@
 #include <functional>
 #include <string_view>
 
-#include "shell/program.h"
+#include "base/input.h"
+#include "base/program.h"
 
 // The loop skeleton every drawing tool runs in.
 
-// MouseRead into MouseState, then x from rawX.
-void ReadMouse(Program& p);
-bool FullScreen(const Program& p);
-// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
-bool OnCanvas(int x, int y);
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
 bool MayDraw(const Program& p);
+// The may-draw test of a tool that acts wherever the pointer is.
+bool Everywhere(const Program& p);
 
 // The readout of the pointer's canvas position, and the view switch on Escape or the middle
 // button alone.
@@ -39,6 +37,9 @@ struct ToolPass {
   std::function<bool(const Program&)> mayDraw = MayDraw;
   std::function<void(Program&)> action;  // run when mayDraw holds
   bool colorBar = true;                  // ColorBarClick after the action
+  // Whether the action has ended the tool its own way (a save made): the loop then stops at once,
+  // without the exit.
+  std::function<bool()> ended = nullptr;
 };
 // Passes until the exit test holds, then ToolExit.
 void RunToolLoop(Program& p, const ToolPass& pass);
@@ -53,6 +54,12 @@ void WaitForMovement(Program& p);
 // every drag step, the stroke ended by the first movement with anything but the left button.
 void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape);
 
-// The shape tools' take-back: the right button restores the background of the last stroke
-// (in the full-screen view only with x >= 40 and y < 144).
-void TakeBack(Program& p);
+// Where a tool's take-back works in one view: x >= left and y < below.
+struct TakeBackBounds {
+  int left = 0;
+  int below = Screen::Height;
+};
+inline constexpr TakeBackBounds AnywhereInView{};
+// The right button alone restores the captured background, the last stroke taken back, when the
+// pointer is within the bounds of the current view.
+void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView);

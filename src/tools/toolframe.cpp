@@ -1,29 +1,19 @@
-#include "shell/toolframe.h"
+#include "tools/toolframe.h"
 
-#include "shell/operations.h"
-#include "shell/shell.h"
+#include "base/toolbar.h"
+#include "colour/colorbar.h"
 #include "workfiles/workfiles.h"
 
-void ReadMouse(Program& p) {
-  MouseState& m = p.s.mouse;
-  p.m.MouseRead(m.rawX, m.y, m.buttons);
-  m.x = HalveX(m.rawX);
-}
-
-bool FullScreen(const Program& p) {
-  return p.s.fullScreen == "Y";
-}
-
-bool OnCanvas(int x, int y) {
-  return 50 < x && x < 319 && 0 < y && y < 135;
-}
-
 bool MayDraw(const Program& p) {
-  return FullScreen(p) || OnCanvas(p.s.mouse.x, p.s.mouse.y);
+  return FullScreen(p) || OnCanvas(p.state.mouse.x, p.state.mouse.y);
+}
+
+bool Everywhere(const Program&) {
+  return true;
 }
 
 void ShowPointerPos(Program& p) {
-  const MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   Screen& scr = p.screen();
   if (!FullScreen(p)) {
     if (OnCanvas(m.x, m.y)) {
@@ -34,9 +24,9 @@ void ShowPointerPos(Program& p) {
       scr.ClearMessages();
     }
   }
-  const std::string key = p.m.PollKey();
+  const std::string key = p.machine.PollKey();
   // The middle button switches on its press only: a held button would switch on every pass.
-  const bool middlePress = m.buttons == 4 && p.m.TakeMiddlePress();
+  const bool middlePress = m.buttons == 4 && p.machine.TakeMiddlePress();
   if (key == "\x1b" || middlePress) {
     SwitchView(p);
     if (!FullScreen(p)) SetCanvasClip(p.screen());
@@ -52,7 +42,7 @@ void ToolEntry(Program& p, bool writeBlockTmp) {
   SnapshotCanvas(p, Undo2File);
   if (writeBlockTmp) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void CaptureBackground(Program& p) {
@@ -72,13 +62,13 @@ void RestoreBackground(Program& p) {
 }
 
 bool ExitTest(const Program& p) {
-  const MouseState& m = p.s.mouse;
+  const MouseState& m = p.state.mouse;
   return !FullScreen(p) && m.x < 39 && m.buttons != 0;
 }
 
 void ToolExit(Program& p) {
   ResetToolbar(p);
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   p.screen().ClearClip();
 }
 
@@ -87,6 +77,7 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
     ReadMouse(p);
     ShowPointerPos(p);
     if (pass.mayDraw(p) && pass.action) pass.action(p);
+    if (pass.ended && pass.ended()) return;
     if (pass.colorBar) ColorBarClick(p);
     if (ExitTest(p)) {
       ToolExit(p);
@@ -96,45 +87,45 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
 }
 
 void BeginStroke(Program& p) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   s.x1 = s.prevX = s.mouse.x;
   s.y1 = s.prevY = s.mouse.y;
-  p.m.MouseVisible(0);
+  p.machine.MouseVisible(0);
   CaptureBackground(p);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }
 
 void WaitForMovement(Program& p) {
-  const DrawState& s = p.s;
+  const DrawState& s = p.state;
   do {
     ReadMouse(p);
   } while (s.mouse.x == s.prevX && s.mouse.y == s.prevY);
 }
 
 void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape) {
-  DrawState& s = p.s;
+  DrawState& s = p.state;
   const MouseState& m = s.mouse;
   BeginStroke(p);
   do {
     ReadMouse(p);
     ShowPointerPos(p);
-    p.m.MouseVisible(0);
+    p.machine.MouseVisible(0);
     RestoreBackground(p);
     s.x2 = m.x;
     s.y2 = m.y;
     drawShape(p);
-    p.m.MouseVisible(1);
+    p.machine.MouseVisible(1);
     WaitForMovement(p);
     s.prevX = m.x;
     s.prevY = m.y;
   } while (m.buttons == 1);
 }
 
-void TakeBack(Program& p) {
-  const MouseState& m = p.s.mouse;
-  if (m.buttons != 2) return;
-  if (FullScreen(p) && !(m.x >= 40 && m.y < 144)) return;
-  p.m.MouseVisible(0);
+void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView) {
+  const MouseState& m = p.state.mouse;
+  const TakeBackBounds& bounds = FullScreen(p) ? fullScreenView : normalView;
+  if (m.buttons != 2 || m.x < bounds.left || m.y >= bounds.below) return;
+  p.machine.MouseVisible(0);
   RestoreBackground(p);
-  p.m.MouseVisible(1);
+  p.machine.MouseVisible(1);
 }

@@ -1,0 +1,35 @@
+#include "app/app.h"
+#include "base/report.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+// Back to the normal view. While the switch cannot write its files for want of room, the
+// full-screen view stays and says so until the user has made room: giving up would lose the
+// picture outside the canvas. A directory that refuses the files altogether would never let
+// the switch succeed: the view goes back without them, and the failure is reported once.
+void BackToNormalView(Program& p, int number) {
+  while (FullScreen(p)) {
+    try {
+      SwitchView(p);
+    } catch (const NumberedError& e) {
+      if (e.number() == err::DiskFull) {
+        ReportKeepingPicture(p, e.number());
+        continue;
+      }
+      LeaveFullScreenUnstored(p);
+      if (e.number() != number) ReportError(p, e.number());
+    }
+  }
+}
+
+}  // namespace
+
+void ErrorHandler(Program& p, int number) {
+  // The GIF errors arise only while the import shows the full-screen view; every error is
+  // reported in the normal view.
+  BackToNormalView(p, number);
+  ReportError(p, number);
+  // The failed operation may have hidden the pointer more than once; it must not stay hidden.
+  while (!p.machine.mouse().shown()) p.machine.MouseVisible(1);
+}
