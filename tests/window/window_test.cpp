@@ -237,7 +237,7 @@ TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
   struct Size {
     int width, height;
   };
-  int row = 20;
+  int row = 10;  // 24 strokes of four rows each, all on the canvas (y < 135)
   for (const Size size : {Size{0, 0}, Size{997, 601}, Size{641, 777}, Size{1203, 901}}) {
     if (size.width != 0) w.resize(size.width, size.height);
     for (const int x : {151, 153, 200}) {
@@ -252,10 +252,13 @@ TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
         w.pause(0.05);
         w.move(x, row + 3);  // ends the stroke of one pixel
         w.pause(0.05);
-        w.move(250, 120);  // the pointer away from it
+        // The pointer away from it, and shown there: until then the pointer itself, drawn at
+        // the pixel under the hot spot, would pass for the line.
+        w.move(250, 120);
+        ASSERT_TRUE(w.waitFor([&] { return w.brightestColumn(120, 242, 258) != -1; }));
         EXPECT_TRUE(w.waitFor([&] { return w.brightestColumn(row, x - 4, x + 4) == x; }))
             << w.brightestColumn(row, x - 4, x + 4);
-        row += 6;
+        row += 5;
       }
     }
   }
