@@ -321,16 +321,16 @@ TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
   Drag(w, 60, 10, 80, 20);
   w.click(Block.x, Block.y, 0.1);
   ASSERT_TRUE(ToolRuns(w));
-  Select(w, 55, 5, 85, 25);
+  Select(w, 54, 5, 86, 25);
   w.move(150, 60);  // the block follows, its top left at the pointer
   w.pause(0.2);
   w.click(150, 60, 0.1);
   PointerAway(w);
-  // The line (60,10)-(80,20) is at (5,5)-(25,15) in the block.
-  EXPECT_TRUE(w.waitFor([&] { return w.white(155, 65) && w.white(165, 70) && w.white(175, 75); }));
-  EXPECT_TRUE(w.black(175, 65) && w.black(155, 75));
+  // The line (60,10)-(80,20) is at (6,5)-(26,15) in the block.
+  EXPECT_TRUE(w.waitFor([&] { return w.white(156, 65) && w.white(166, 70) && w.white(176, 75); }));
+  EXPECT_TRUE(w.black(176, 65) && w.black(156, 75) && w.black(155, 65) && w.black(166, 69));
   EXPECT_TRUE(w.white(60, 10) && w.white(70, 15) && w.white(80, 20));
-  EXPECT_TRUE(w.black(85, 15) && w.black(70, 25));  // no outline left
+  EXPECT_TRUE(w.black(86, 15) && w.black(70, 25));  // no outline left
 
   BackTo(w, Block);
   w.click(Block.x, Block.y, 0.3, Right);
@@ -340,17 +340,17 @@ TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 130) && !w.anyLit(150, 184, 319, 199); }));
   w.type("c\r");
   ASSERT_TRUE(ToolRuns(w));
-  Select(w, 55, 5, 85, 25);
+  Select(w, 54, 5, 86, 25);
   w.move(150, 60);
   w.pause(0.2);
   w.click(150, 60, 0.1);
   PointerAway(w);
-  EXPECT_TRUE(w.waitFor([&] { return w.black(155, 65) && w.black(165, 70) && w.black(175, 75); }));
+  EXPECT_TRUE(w.waitFor([&] { return w.black(156, 65) && w.black(166, 70) && w.black(176, 75); }));
   EXPECT_TRUE(w.black(60, 10) && w.black(70, 15) && w.black(80, 20));  // the cut
 
   w.click(250, 120, 0.1, Right);
   PointerAway(w);
-  EXPECT_TRUE(w.waitFor([&] { return w.white(155, 65) && w.white(165, 70) && w.white(175, 75); }));
+  EXPECT_TRUE(w.waitFor([&] { return w.white(156, 65) && w.white(166, 70) && w.white(176, 75); }));
   EXPECT_TRUE(w.black(70, 15));
 }
 
@@ -360,22 +360,23 @@ TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
 TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
   WindowSession w;
   w.click(Line.x, Line.y, 0.1);
-  Drag(w, 200, 30, 205, 30);
+  Drag(w, 200, 30, 206, 30);
   w.click(Flip.x, Flip.y, 0.1);
   ASSERT_TRUE(ToolRuns(w));
-  Select(w, 195, 25, 210, 35);
-  EXPECT_TRUE(w.waitFor([&] { return w.white(210, 35) && w.white(195, 35); }));
+  Select(w, 194, 25, 210, 35);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(210, 35) && w.white(194, 35); }));
   w.pause(0.3);
   EXPECT_TRUE(w.white(210, 35) && w.white(200, 30));  // still the outline, nothing flipped
   w.move(210, 41);                                    // rows 25..41: row 30 goes to row 36
-  EXPECT_TRUE(w.waitFor([&] { return w.black(210, 35) && w.white(202, 36); }));
+  // The outline's lower edge gone, away from the pointer's arms.
+  EXPECT_TRUE(w.waitFor([&] { return w.black(202, 35) && w.white(202, 36); }));
   PointerAway(w);
-  EXPECT_TRUE(w.white(200, 36) && w.white(205, 36));
-  EXPECT_TRUE(w.black(200, 30) && w.black(205, 30) && w.black(200, 35));
+  EXPECT_TRUE(w.white(200, 36) && w.white(206, 36));
+  EXPECT_TRUE(w.black(200, 30) && w.black(206, 30) && w.black(200, 35));
 
   w.click(150, 100, 0.1, Right);  // takes the flip back
   PointerAway(w);
-  EXPECT_TRUE(w.waitFor([&] { return w.white(200, 30) && w.white(205, 30); }));
+  EXPECT_TRUE(w.waitFor([&] { return w.white(200, 30) && w.white(206, 30); }));
   EXPECT_TRUE(w.black(200, 36));
 
   BackTo(w, Flip);
@@ -383,13 +384,13 @@ TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 215); }));  // "(V)ertical or (H)orizontal? "
   w.type("h\r");
   ASSERT_TRUE(ToolRuns(w));
-  Select(w, 195, 25, 215, 35);
-  EXPECT_TRUE(w.waitFor([&] { return w.white(215, 35); }));
-  w.move(219, 35);  // columns 195..219: 200..205 go to 209..214
-  EXPECT_TRUE(w.waitFor([&] { return w.black(215, 35); }));
+  Select(w, 194, 25, 214, 35);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(214, 35); }));
+  w.move(220, 35);  // columns 194..220: 200..206 go to 208..214
+  EXPECT_TRUE(w.waitFor([&] { return w.black(204, 35); }));
   PointerAway(w);
-  EXPECT_TRUE(w.waitFor([&] { return w.white(209, 30) && w.white(214, 30); }));
-  EXPECT_TRUE(w.black(200, 30) && w.black(205, 30) && w.black(208, 30) && w.black(215, 30));
+  EXPECT_TRUE(w.waitFor([&] { return w.white(208, 30) && w.white(214, 30); }));
+  EXPECT_TRUE(w.black(200, 30) && w.black(206, 30) && w.black(207, 30) && w.black(215, 30));
 }
 
 // The zoom editor: a long picking click over what becomes the grid paints nothing; a left click
@@ -405,9 +406,9 @@ TEST(RealWindow, ZoomEditPaintsCellsIntoThePicture) {
   ASSERT_TRUE(w.waitFor([&] { return w.white(201, 100) && w.white(81, 10); }));  // the frames
   EXPECT_TRUE(w.white(121, 80) && w.white(101, 80));  // cells (14,9) and (10,9): the line
   EXPECT_TRUE(w.black(147, 61));                      // cell (19,5) unpainted
-  w.click(63, 52, 0.1);                               // cell (2,3)
+  w.click(62, 52, 0.1);                               // cell (2,3)
   EXPECT_TRUE(w.waitFor([&] { return w.white(61, 50) && w.white(53, 4); }));  // cell and preview
-  w.click(123, 82, 0.1, Right);                                               // cell (14,9)
+  w.click(122, 82, 0.1, Right);                                               // cell (14,9)
   EXPECT_TRUE(w.waitFor([&] { return w.black(121, 80) && w.black(65, 10); }));
   w.click(70, 10, 0.3);
   EXPECT_TRUE(w.waitFor([&] { return w.black(201, 100) && w.black(81, 10); }));
@@ -443,7 +444,7 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   w.move(64, 14);
   EXPECT_TRUE(w.waitFor([&] { return w.white(62, 10); }));  // the circle of radius 2
   w.click(64, 14, 0.1, Right);                              // the checker brush, size 2
-  EXPECT_TRUE(w.waitFor([&] { return w.white(60, 10) && w.black(61, 10) && w.black(62, 10); }));
+  EXPECT_TRUE(w.waitFor([&] { return w.white(60, 10) && w.black(61, 10) && w.white(62, 10); }));
   EXPECT_TRUE(w.white(61, 11) && w.black(62, 11));
   w.click(64, 14, 0.1);
   w.click(150, 80, 0.1);  // one dab, or the same one a few times
@@ -456,15 +457,15 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   w.type("m\r");
   ASSERT_TRUE(w.waitFor([&] { return w.anyLit(0, 192, 130, 199); }));  // "MRG Remove Black? "
   w.type("n\r");
-  Select(w, 95, 90, 150, 110);
-  w.move(151, 111);
+  Select(w, 96, 90, 150, 110);
+  w.move(152, 112);
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 110); }));  // "Save:MRG:Name? "
   w.type("pic\r");
   ASSERT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "PIC.MRG"); }));
   w.click(Save.x, Save.y, 0.1);  // the kind of the last time, not asked
   ASSERT_TRUE(ToolRuns(w));
-  Select(w, 95, 90, 150, 110);
-  w.move(151, 111);
+  Select(w, 96, 90, 150, 110);
+  w.move(152, 112);
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 110); }));
   w.type("two\r");
   EXPECT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "TWO.MRG"); }));
