@@ -177,14 +177,25 @@ void WindowSession::locate() {
   pictureY_ = (height_ - pictureH_) / 2;
 }
 
-// The first whole window pixel at or after the point: the program maps a window pixel by its
-// left or top edge.
+namespace {
+
+// The first whole window pixel at or after the point, the program mapping a window pixel by its
+// left or top edge; where a picture pixel is only a window pixel or two wide, the last one that
+// is still inside it.
+int WindowPixel(int pixel, int eighth, int pixels, int size) {
+  int at = static_cast<int>(std::ceil((8.0 * pixel + eighth) * size / (8.0 * pixels)));
+  while (at > 0 && at * pixels / size > pixel) --at;
+  return at;
+}
+
+}  // namespace
+
 int WindowSession::windowX(int x, int eighth) const {
-  return pictureX_ + static_cast<int>(std::ceil((8.0 * x + eighth) * pictureW_ / 2560.0));
+  return pictureX_ + WindowPixel(x, eighth, 320, pictureW_);
 }
 
 int WindowSession::windowY(int y, int eighth) const {
-  return pictureY_ + static_cast<int>(std::ceil((8.0 * y + eighth) * pictureH_ / 1600.0));
+  return pictureY_ + WindowPixel(y, eighth, 200, pictureH_);
 }
 
 void WindowSession::flush() {

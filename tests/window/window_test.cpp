@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,33 @@ void Drag(WindowSession& w, int x1, int y1, int x2, int y2) {
   w.pause(0.05);
   w.move(x2 + 1, y2 + 1);  // a rubber band ends at the first movement after the release
   w.pause(0.1);
+}
+
+// Press, steps to the end with the button down, release there and rest: the program has seen
+// every position and the release before the pointer moves again.
+void Select(WindowSession& w, int x1, int y1, int x2, int y2) {
+  w.move(x1, y1);
+  w.pause(0.1);
+  w.down();
+  w.pause(0.1);
+  for (int i = 1; i <= 4; ++i) {
+    w.move(x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4);
+    w.pause(0.05);
+  }
+  w.pause(0.1);
+  w.up();
+  w.pause(0.2);
+}
+
+// The pointer away to (250,120) and shown there, so that no spot read next is under it.
+void PointerAway(WindowSession& w) {
+  w.move(250, 120);
+  ASSERT_TRUE(w.waitFor([&] { return w.brightestColumn(120, 242, 258) != -1; }));
+}
+
+// Whether a prompt reaches column x of row 24 (the pointer readout stays left of x = 72).
+bool PromptReaches(WindowSession& w, int x) {
+  return w.anyLit(x - 8, 184, x, 191);
 }
 
 }  // namespace
@@ -237,7 +266,7 @@ TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
   struct Size {
     int width, height;
   };
-  int row = 20;
+  int row = 10;  // 24 strokes of four rows each, all on the canvas (y < 135)
   for (const Size size : {Size{0, 0}, Size{997, 601}, Size{641, 777}, Size{1203, 901}}) {
     if (size.width != 0) w.resize(size.width, size.height);
     for (const int x : {151, 153, 200}) {
@@ -252,10 +281,13 @@ TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
         w.pause(0.05);
         w.move(x, row + 3);  // ends the stroke of one pixel
         w.pause(0.05);
-        w.move(250, 120);  // the pointer away from it
+        // The pointer away from it, and shown there: until then the pointer itself, drawn at
+        // the pixel under the hot spot, would pass for the line.
+        w.move(250, 120);
+        ASSERT_TRUE(w.waitFor([&] { return w.brightestColumn(120, 242, 258) != -1; }));
         EXPECT_TRUE(w.waitFor([&] { return w.brightestColumn(row, x - 4, x + 4) == x; }))
             << w.brightestColumn(row, x - 4, x + 4);
-        row += 6;
+        row += 5;
       }
     }
   }
@@ -278,4 +310,167 @@ TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
       EXPECT_NE(e.path().extension(), ".TMP") << e.path();
     }
   }
+}
+
+// The block tool: a copy of a line pasted elsewhere with PSET, the original left in place; then,
+// with the choices asked after a right click, the same box cut and pasted with XOR onto the
+// copy, which clears it; a right click takes that paste back but not the cut.
+TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
+  WindowSession w;
+  w.click(Line.x, Line.y, 0.1);
+  Drag(w, 60, 10, 80, 20);
+  w.click(Block.x, Block.y, 0.1);
+  ASSERT_TRUE(ToolRuns(w));
+  Select(w, 54, 5, 86, 25);
+  w.move(150, 60);  // the block follows, its top left at the pointer
+  w.pause(0.2);
+  w.click(150, 60, 0.1);
+  PointerAway(w);
+  // The line (60,10)-(80,20) is at (6,5)-(26,15) in the block.
+  EXPECT_TRUE(w.waitFor([&] { return w.white(156, 65) && w.white(166, 70) && w.white(176, 75); }));
+  EXPECT_TRUE(w.black(176, 65) && w.black(156, 75) && w.black(155, 65) && w.black(166, 69));
+  EXPECT_TRUE(w.white(60, 10) && w.white(70, 15) && w.white(80, 20));
+  EXPECT_TRUE(w.black(86, 15) && w.black(70, 25));  // no outline left
+
+  BackTo(w, Block);
+  w.click(Block.x, Block.y, 0.3, Right);
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 300); }));  // "(P)SET, (X)OR, ..."
+  w.type("x\r");
+  // "(C)ut or Co(P)y? " on the cleared rows.
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 130) && !w.anyLit(150, 184, 319, 199); }));
+  w.type("c\r");
+  ASSERT_TRUE(ToolRuns(w));
+  Select(w, 54, 5, 86, 25);
+  w.move(150, 60);
+  w.pause(0.2);
+  w.click(150, 60, 0.1);
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.black(156, 65) && w.black(166, 70) && w.black(176, 75); }));
+  EXPECT_TRUE(w.black(60, 10) && w.black(70, 15) && w.black(80, 20));  // the cut
+
+  w.click(250, 120, 0.1, Right);
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(156, 65) && w.white(166, 70) && w.white(176, 75); }));
+  EXPECT_TRUE(w.black(70, 15));
+}
+
+// The flip tool, vertical as at start-up, then horizontal as typed after a right click. The
+// outline stays up after the release until the pointer moves, and the rectangle flipped reaches
+// to where that movement went, not to the release point.
+TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
+  WindowSession w;
+  w.click(Line.x, Line.y, 0.1);
+  Drag(w, 200, 30, 206, 30);
+  w.click(Flip.x, Flip.y, 0.1);
+  ASSERT_TRUE(ToolRuns(w));
+  Select(w, 194, 25, 210, 35);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(210, 35) && w.white(194, 35); }));
+  w.pause(0.3);
+  EXPECT_TRUE(w.white(210, 35) && w.white(200, 30));  // still the outline, nothing flipped
+  w.move(210, 41);                                    // rows 25..41: row 30 goes to row 36
+  // The outline's lower edge gone, away from the pointer's arms.
+  EXPECT_TRUE(w.waitFor([&] { return w.black(202, 35) && w.white(202, 36); }));
+  PointerAway(w);
+  EXPECT_TRUE(w.white(200, 36) && w.white(206, 36));
+  EXPECT_TRUE(w.black(200, 30) && w.black(206, 30) && w.black(200, 35));
+
+  w.click(150, 100, 0.1, Right);  // takes the flip back
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(200, 30) && w.white(206, 30); }));
+  EXPECT_TRUE(w.black(200, 36));
+
+  BackTo(w, Flip);
+  w.click(Flip.x, Flip.y, 0.3, Right);
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 215); }));  // "(V)ertical or (H)orizontal? "
+  w.type("h\r");
+  ASSERT_TRUE(ToolRuns(w));
+  Select(w, 194, 25, 214, 35);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(214, 35); }));
+  w.move(220, 35);  // columns 194..220: 200..206 go to 208..214
+  EXPECT_TRUE(w.waitFor([&] { return w.black(204, 35); }));
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(208, 30) && w.white(214, 30); }));
+  EXPECT_TRUE(w.black(200, 30) && w.black(206, 30) && w.black(207, 30) && w.black(215, 30));
+}
+
+// The zoom editor: a long picking click over what becomes the grid paints nothing; a left click
+// on a cell paints it white, a right click black; a long click on the preview ends the edit for
+// good, and the picture shows both changes in the normal view.
+TEST(RealWindow, ZoomEditPaintsCellsIntoThePicture) {
+  WindowSession w;
+  w.click(Line.x, Line.y, 0.1);
+  Drag(w, 160, 70, 170, 70);
+  w.click(Zoom.x, Zoom.y, 0.1);
+  ASSERT_TRUE(ToolRuns(w));
+  w.click(150, 60, 0.3);  // the area (151,61)-(180,80); the pointer over cell (19,5)
+  ASSERT_TRUE(w.waitFor([&] { return w.white(201, 100) && w.white(81, 10); }));  // the frames
+  EXPECT_TRUE(w.white(121, 80) && w.white(101, 80));  // cells (14,9) and (10,9): the line
+  EXPECT_TRUE(w.black(147, 61));                      // cell (19,5) unpainted
+  w.click(62, 52, 0.1);                               // cell (2,3)
+  EXPECT_TRUE(w.waitFor([&] { return w.white(61, 50) && w.white(53, 4); }));  // cell and preview
+  w.click(122, 82, 0.1, Right);                                               // cell (14,9)
+  EXPECT_TRUE(w.waitFor([&] { return w.black(121, 80) && w.black(65, 10); }));
+  w.click(70, 10, 0.3);
+  EXPECT_TRUE(w.waitFor([&] { return w.black(201, 100) && w.black(81, 10); }));
+  w.pause(0.3);
+  EXPECT_TRUE(w.black(201, 100));  // not picked again by the ending click
+  PointerAway(w);
+  EXPECT_TRUE(w.white(153, 64));                      // cell (2,3)
+  EXPECT_TRUE(w.black(165, 70));                      // cell (14,9)
+  EXPECT_TRUE(w.white(161, 70) && w.white(166, 70));  // the rest of the line
+  EXPECT_TRUE(w.black(170, 66) && w.black(53, 4));
+}
+
+// The brush editor opened by a right click sets the round brush's size from the pointer, and
+// after a right click in it the checker brush's; the save kind asked after a right click holds
+// for the next left click.
+TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
+  WindowSession w;
+  w.click(Brush.x, Brush.y, 0.1, Right);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(75, 12) && w.white(62, 24) && w.white(62, 12); }));
+  w.move(66, 16);  // radius 4
+  EXPECT_TRUE(w.waitFor([&] { return w.white(58, 12); }));
+  EXPECT_TRUE(w.black(60, 12) && w.black(57, 12));
+  w.click(66, 16, 0.1);
+  EXPECT_TRUE(w.waitFor([&] { return w.black(75, 12) && w.black(58, 12); }));  // preview gone
+  Drag(w, 100, 100, 140, 100);
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(120, 96) && w.white(120, 104); }));
+  EXPECT_TRUE(w.black(120, 95) && w.black(120, 105));
+
+  BackTo(w, Brush);
+  w.click(Brush.x, Brush.y, 0.1, Right);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(75, 12); }));
+  w.move(64, 14);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(62, 10); }));  // the circle of radius 2
+  w.click(64, 14, 0.1, Right);                              // the checker brush, size 2
+  EXPECT_TRUE(w.waitFor([&] { return w.white(60, 10) && w.black(61, 10) && w.white(62, 10); }));
+  EXPECT_TRUE(w.white(61, 11) && w.black(62, 11));
+  w.click(64, 14, 0.1);
+  w.click(150, 80, 0.1);  // one dab, or the same one a few times
+  PointerAway(w);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(148, 78) && w.white(152, 82) && w.white(149, 79); }));
+  EXPECT_TRUE(w.black(149, 78) && w.black(150, 79) && w.black(146, 78) && w.black(154, 80));
+
+  w.click(Save.x, Save.y, 0.1, Right);
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 160); }));  // "(B)SV, (M)RG, (P)AL? "
+  w.type("m\r");
+  ASSERT_TRUE(w.waitFor([&] { return w.anyLit(0, 192, 130, 199); }));  // "MRG Remove Black? "
+  w.type("n\r");
+  Select(w, 96, 90, 150, 110);
+  w.move(152, 112);
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 110); }));  // "Save:MRG:Name? "
+  w.type("pic\r");
+  ASSERT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "PIC.MRG"); }));
+  w.click(Save.x, Save.y, 0.1);  // the kind of the last time, not asked
+  ASSERT_TRUE(ToolRuns(w));
+  Select(w, 96, 90, 150, 110);
+  w.move(152, 112);
+  ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 110); }));
+  w.type("two\r");
+  EXPECT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "TWO.MRG"); }));
+  EXPECT_FALSE(std::filesystem::exists(w.dir() / "TWO.BSV"));
+  std::ifstream in(w.dir() / "PIC.MRG");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("LINE ( 96 , 100 )-( 144 , 100 ), 15 \r\n"), std::string::npos) << text;
 }
