@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -40,13 +41,23 @@ void Redirect(int fd, const std::string& path) {
   }
 }
 
-int Level(unsigned long pixel) {
-  return static_cast<int>(((pixel >> 16 & 255) + (pixel >> 8 & 255) + (pixel & 255)) / 3);
+// A colour component of the image's visual, as 0..255.
+int Component(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+}
+
+// The grey level of a pixel, in any depth the display has.
+int Level(const XImage* image, unsigned long pixel) {
+  return (Component(pixel, image->red_mask) + Component(pixel, image->green_mask) +
+          Component(pixel, image->blue_mask)) /
+         3;
 }
 
 }  // namespace
 
-WindowSession::WindowSession() : dir_(MakeTempDir()) {
+WindowSession::WindowSession(int depth) : dir_(MakeTempDir()), depth_(depth) {
   fs::copy_file(fs::path(MORVIN_DATA_DIR) / "TOOLS.ICO", dir_ / "TOOLS.ICO");
   fs::copy_file(fs::path(MORVIN_DATA_DIR) / "DEFAULT.PAL", dir_ / "DEFAULT.PAL");
   startDisplay();
@@ -82,7 +93,8 @@ void WindowSession::startDisplay() {
   const char* fixed = std::getenv("MORVIN_TEST_DISPLAY");
   int pipeFds[2] = {-1, -1};
   if (fixed == nullptr && pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-  const std::string geometry = std::to_string(RootWidth) + "x" + std::to_string(RootHeight) + "x24";
+  const std::string geometry =
+      std::to_string(RootWidth) + "x" + std::to_string(RootHeight) + "x" + std::to_string(depth_);
   xvfb_ = fork();
   if (xvfb_ < 0) throw std::runtime_error("fork failed");
   if (xvfb_ == 0) {
@@ -256,7 +268,7 @@ int WindowSession::level(int x, int y) {
   XImage* image =
       XGetImage(display_, window_, windowX(x, 4), windowY(y, 4), 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return -1;
-  const int l = Level(XGetPixel(image, 0, 0));
+  const int l = Level(image, XGetPixel(image, 0, 0));
   XDestroyImage(image);
   return l;
 }
@@ -274,7 +286,7 @@ bool WindowSession::anyLit(int x1, int y1, int x2, int y2) {
   if (image == nullptr) return false;
   bool lit = false;
   for (int y = 0; y < h && !lit; ++y) {
-    for (int x = 0; x < w && !lit; ++x) lit = Level(XGetPixel(image, x, y)) > 40;
+    for (int x = 0; x < w && !lit; ++x) lit = Level(image, XGetPixel(image, x, y)) > 40;
   }
   XDestroyImage(image);
   return lit;
@@ -287,7 +299,7 @@ int WindowSession::brightestColumn(int y, int x1, int x2) {
   if (image == nullptr) return -1;
   int best = 40, first = -1, last = -1;
   for (int i = 0; i <= right - left; ++i) {
-    const int l = Level(XGetPixel(image, i, 0));
+    const int l = Level(image, XGetPixel(image, i, 0));
     if (l > best) {
       best = l;
       first = last = i;

@@ -12,7 +12,9 @@
 // and the screen read back from the window.
 class WindowSession {
  public:
-  WindowSession();  // the program up in its main loop, the welcome key given
+  // The program up in its main loop, the welcome key given, on a display of that many bits
+  // per pixel.
+  explicit WindowSession(int depth = 24);
   ~WindowSession();
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
@@ -61,6 +63,7 @@ class WindowSession {
   void flush();
 
   std::filesystem::path dir_;
+  int depth_;
   pid_t xvfb_ = -1, program_ = -1;
   int status_ = -1;
   Display* display_ = nullptr;

@@ -293,6 +293,43 @@ TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
   }
 }
 
+// On a 16-bit display the window offers no surface the program draws into, and the picture goes
+// through a renderer instead: the same strokes, colours and highlight show, also after a resize,
+// which makes the renderer's picture anew. How it was shown is in the program's closing figures.
+TEST(RealWindow, EveryDepthOfDisplayShowsThePicture) {
+  struct Case {
+    int depth;
+    bool surface;
+  };
+  for (const Case c : {Case{24, true}, Case{16, false}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits per pixel");
+    setenv("MORVIN_PRESENT_STATS", "1", 1);
+    WindowSession w(c.depth);
+    unsetenv("MORVIN_PRESENT_STATS");
+    w.click(Line.x, Line.y, 0.1);
+    EXPECT_TRUE(w.waitFor([&] { return w.highlighted(Line.seedX, Line.seedY); }));
+    EXPECT_TRUE(w.level(88, 153) > 40 && w.level(88, 153) < 120);  // colour 1, dark blue
+    ASSERT_TRUE(ToolRuns(w));
+    Drag(w, 60, 20, 120, 20);
+    PointerAway(w);
+    EXPECT_TRUE(w.waitFor([&] { return w.white(60, 20) && w.white(90, 20) && w.white(120, 20); }));
+    EXPECT_TRUE(w.black(90, 25));
+    w.resize(997, 601);
+    // The line, and the frame's left edge, which this width smooths across two window columns.
+    EXPECT_TRUE(w.waitFor([&] { return w.white(90, 20) && w.level(50, 60) > 100; }));
+    Drag(w, 60, 40, 120, 40);
+    PointerAway(w);
+    EXPECT_TRUE(w.waitFor([&] { return w.white(60, 40) && w.white(120, 40); }));
+    EXPECT_TRUE(w.highlighted(Line.seedX, Line.seedY));
+    w.signal(SIGTERM);
+    ASSERT_EQ(w.waitForExit(), 0);
+    std::ifstream in(w.dir() / "stderr.txt");
+    const std::string figures{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(figures.find("MORVIN present:"), std::string::npos) << figures;
+    EXPECT_EQ(figures.find("(window surface)") != std::string::npos, c.surface) << figures;
+  }
+}
+
 // A window destroyed under the program, SIGTERM and SIGHUP end it as a confirmed Quit.
 TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
   for (const int how : {0, SIGTERM, SIGHUP}) {
