@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "app/toolbar.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
 namespace {
 
-struct Seed {
-  const char* name;
-  Point at;
-};
-constexpr std::array<Seed, 16> Seeds{{{"L1", {1, 1}},
-                                      {"L2", {1, 20}},
-                                      {"L3", {1, 39}},
-                                      {"L4", {1, 58}},
-                                      {"L5", {1, 77}},
-                                      {"L6", {1, 96}},
-                                      {"L7", {1, 114}},
-                                      {"L8", {1, 132}},
-                                      {"R1", {20, 1}},
-                                      {"R2", {20, 20}},
-                                      {"R3", {20, 39}},
-                                      {"R4", {20, 58}},
-                                      {"R5", {20, 77}},
-                                      {"R6", {20, 96}},
-                                      {"R7", {20, 114}},
-                                      {"R8", {20, 132}}}};
-
 // The names of the buttons shown highlighted.
 std::string Highlighted(const Scenario& s) {
   std::string names;
-  for (const Seed& seed : Seeds) {
-    if (s.pixel(seed.at.x, seed.at.y) == 7)
-      names += std::string(names.empty() ? "" : " ") + seed.name;
+  for (const ToolbarButton& b : ToolbarButtons) {
+    if (s.pixel(b.seed.x, b.seed.y) == 7) names += std::string(names.empty() ? "" : " ") + b.name;
   }
   return names;
 }
@@ -68,10 +44,10 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
 // place in the table, which lights from the table's seed.
 TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
   for (std::size_t i = 0; i < Toolbar.size(); ++i) {
-    const Point at = ToolbarButtons[i];
-    EXPECT_EQ(Seeds[i].at.x, Toolbar[i].seedX) << Seeds[i].name;
-    EXPECT_EQ(Seeds[i].at.y, Toolbar[i].seedY) << Seeds[i].name;
-    EXPECT_EQ(ButtonAt(at.x, at.y), Seeds[i].name) << at.x << "," << at.y;
+    const ToolbarButton& b = ToolbarButtons[i];
+    EXPECT_EQ(b.seed.x, Toolbar[i].seedX) << b.name;
+    EXPECT_EQ(b.seed.y, Toolbar[i].seedY) << b.name;
+    EXPECT_EQ(ButtonAt(b.at.x, b.at.y), b.name) << b.at.x << "," << b.at.y;
   }
 }
 

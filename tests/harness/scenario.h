@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,34 +10,8 @@
 #include <vector>
 
 #include "base/program.h"
+#include "harness/buttons.h"
 #include "hosts/script_backend.h"
-
-struct Point {
-  int x, y;
-};
-
-// A point inside each toolbar button, the left column then the right one, top down: the order
-// of the program's toolbar table.
-inline constexpr Point QuitButton{9, 9};
-inline constexpr Point EllipseButton{9, 25};
-inline constexpr Point BoxButton{9, 45};
-inline constexpr Point EraseButton{9, 65};
-inline constexpr Point LoadButton{9, 85};
-inline constexpr Point UndoButton{9, 102};
-inline constexpr Point SprayButton{9, 120};
-inline constexpr Point FlipButton{9, 140};
-inline constexpr Point BrushButton{25, 9};
-inline constexpr Point CircleButton{25, 25};
-inline constexpr Point LineButton{25, 45};
-inline constexpr Point FillButton{25, 65};
-inline constexpr Point SaveButton{25, 85};
-inline constexpr Point EraserButton{25, 100};
-inline constexpr Point BlockButton{25, 120};
-inline constexpr Point ZoomButton{25, 140};
-inline constexpr std::array<Point, 16> ToolbarButtons{
-    QuitButton,  EllipseButton, BoxButton,   EraseButton,  LoadButton, UndoButton,
-    SprayButton, FlipButton,    BrushButton, CircleButton, LineButton, FillButton,
-    SaveButton,  EraserButton,  BlockButton, ZoomButton};
 
 // Drives the whole program headless: scripted device states, each held for a number of mouse
 // reads, then the screen, the palette and the files read back.

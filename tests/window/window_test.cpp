@@ -8,22 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "harness/buttons.h"
 #include "window/session.h"
 
 namespace {
 
-struct Button {
-  const char* name;
-  int x, y;          // a point inside the button
-  int seedX, seedY;  // where the highlight shows
-};
-
-constexpr Button Quit{"L1", 9, 9, 1, 1}, Ellipse{"L2", 9, 28, 1, 20}, Box{"L3", 9, 47, 1, 39},
-    Erase{"L4", 9, 66, 1, 58}, Load{"L5", 9, 85, 1, 77}, Undo{"L6", 9, 104, 1, 96},
-    Spray{"L7", 9, 122, 1, 114}, Flip{"L8", 9, 140, 1, 132}, Brush{"R1", 29, 9, 20, 1},
-    Circle{"R2", 29, 28, 20, 20}, Line{"R3", 29, 47, 20, 39}, Fill{"R4", 29, 66, 20, 58},
-    Save{"R5", 29, 85, 20, 77}, Eraser{"R6", 29, 104, 20, 96}, Block{"R7", 29, 122, 20, 114},
-    Zoom{"R8", 29, 140, 20, 132};
+// The buttons by name, from the toolbar table the headless scenarios share.
+constexpr const ToolbarButton& Quit = ToolbarButtons[0];
+constexpr const ToolbarButton& Ellipse = ToolbarButtons[1];
+constexpr const ToolbarButton& Box = ToolbarButtons[2];
+constexpr const ToolbarButton& Erase = ToolbarButtons[3];
+constexpr const ToolbarButton& Load = ToolbarButtons[4];
+constexpr const ToolbarButton& Undo = ToolbarButtons[5];
+constexpr const ToolbarButton& Spray = ToolbarButtons[6];
+constexpr const ToolbarButton& Flip = ToolbarButtons[7];
+constexpr const ToolbarButton& Brush = ToolbarButtons[8];
+constexpr const ToolbarButton& Circle = ToolbarButtons[9];
+constexpr const ToolbarButton& Line = ToolbarButtons[10];
+constexpr const ToolbarButton& Fill = ToolbarButtons[11];
+constexpr const ToolbarButton& Save = ToolbarButtons[12];
+constexpr const ToolbarButton& Eraser = ToolbarButtons[13];
+constexpr const ToolbarButton& Block = ToolbarButtons[14];
+constexpr const ToolbarButton& Zoom = ToolbarButtons[15];
 
 constexpr int Left = 1, Middle = 2, Right = 3;  // X's button numbers
 
@@ -39,8 +45,8 @@ bool ToolRuns(WindowSession& w, int x = 150, int y = 60) {
 }
 
 // Leaves the canvas for the button, which clears the readout of a running tool.
-void BackTo(WindowSession& w, const Button& b) {
-  w.move(b.x, b.y);
+void BackTo(WindowSession& w, const ToolbarButton& b) {
+  w.move(b.at.x, b.at.y);
   w.waitFor([&] { return !Row24(w); }, 1.0);
 }
 
@@ -92,14 +98,14 @@ bool PromptReaches(WindowSession& w, int x) {
 // button filled.
 TEST(RealWindow, NoWaitToolsStartOnEveryClick) {
   WindowSession w;
-  for (const Button& b : {Ellipse, Box, Circle, Fill}) {
+  for (const ToolbarButton& b : {Ellipse, Box, Circle, Fill}) {
     for (double hold : {0.02, 0.1, 0.3, 0.6}) {
       for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(std::string(b.name) + " click of " + std::to_string(hold) + " s, number " +
                      std::to_string(i + 1));
         BackTo(w, b);
-        w.click(b.x, b.y, hold);
-        EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seedX, b.seedY); }, 2.0));
+        w.click(b.at.x, b.at.y, hold);
+        EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seed.x, b.seed.y); }, 2.0));
         EXPECT_TRUE(ToolRuns(w, 100 + 10 * i, 60));
       }
     }
@@ -113,8 +119,8 @@ TEST(RealWindow, NoWaitToolsStartOnEveryClick) {
       EXPECT_TRUE(w.waitFor([&] { return w.white(140, 30) && w.white(160, 40); }));
       EXPECT_TRUE(w.black(150, 35));
       BackTo(w, b);
-      w.click(b.x, b.y, 0.1, Right);
-      EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seedX, b.seedY); }, 2.0));
+      w.click(b.at.x, b.at.y, 0.1, Right);
+      EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seed.x, b.seed.y); }, 2.0));
       Drag(w, 180, 30, 200, 40);
       EXPECT_TRUE(w.waitFor([&] { return w.white(190, 35); }));
     } else if (b.name == Circle.name) {
@@ -133,21 +139,21 @@ TEST(RealWindow, NoWaitToolsStartOnEveryClick) {
 // running: a tool shows the pointer readout, a command asks its question, answered no.
 TEST(RealWindow, EveryButtonStartsOnClicksOfThreeLengths) {
   WindowSession w;
-  for (const Button& b : {Quit, Ellipse, Box, Erase, Load, Undo, Spray, Flip, Brush, Circle, Line,
-                          Fill, Save, Eraser, Block, Zoom}) {
+  for (const ToolbarButton& b : {Quit, Ellipse, Box, Erase, Load, Undo, Spray, Flip, Brush, Circle,
+                                 Line, Fill, Save, Eraser, Block, Zoom}) {
     for (double hold : {0.02, 0.15, 0.6}) {
       SCOPED_TRACE(std::string(b.name) + " click of " + std::to_string(hold) + " s");
       BackTo(w, b);
-      w.click(b.x, b.y, hold);
-      EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seedX, b.seedY); }, 2.0));
+      w.click(b.at.x, b.at.y, hold);
+      EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seed.x, b.seed.y); }, 2.0));
       if (b.name == Quit.name || b.name == Erase.name || b.name == Undo.name) {
         EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));  // the question
         w.click(150, 60, 0.1, Right);                      // no
-        EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seedX, b.seedY); }));
+        EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seed.x, b.seed.y); }));
       } else if (b.name == Load.name) {
         EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));
         w.type("x\r");  // no such kind: back to the main loop
-        EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seedX, b.seedY); }));
+        EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seed.x, b.seed.y); }));
       } else {
         EXPECT_TRUE(ToolRuns(w));
       }
@@ -159,56 +165,56 @@ TEST(RealWindow, EveryButtonStartsOnClicksOfThreeLengths) {
 // One action of each remaining operation, checked on the screen, and Quit answered yes.
 TEST(RealWindow, StrokesCommandsFilesAndQuit) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   Drag(w, 60, 20, 100, 20);
   EXPECT_TRUE(w.waitFor([&] { return w.white(60, 20) && w.white(80, 20) && w.white(100, 20); }));
 
-  w.click(Spray.x, Spray.y, 0.1);
+  w.click(Spray.at.x, Spray.at.y, 0.1);
   w.click(150, 60, 0.05);  // one puff or a few, on the same nine dots
   EXPECT_TRUE(w.waitFor([&] { return w.white(150, 60) && w.white(153, 66) && w.white(144, 60); }));
 
-  w.click(Eraser.x, Eraser.y, 0.1);
+  w.click(Eraser.at.x, Eraser.at.y, 0.1);
   w.click(78, 18, 0.05);  // a 5 x 5 square right and down from the hot spot
   EXPECT_TRUE(w.waitFor([&] { return w.black(80, 20); }));
   EXPECT_TRUE(w.white(60, 20));
 
-  w.click(Brush.x, Brush.y, 0.1);
+  w.click(Brush.at.x, Brush.at.y, 0.1);
   Drag(w, 60, 100, 90, 100);
   EXPECT_TRUE(w.waitFor([&] { return w.white(75, 100); }));
 
   // Save a box of the picture as a BSV file, then erase the screen and load it back in its box.
-  w.click(Save.x, Save.y, 0.1);
+  w.click(Save.at.x, Save.at.y, 0.1);
   Drag(w, 55, 15, 110, 30);
   EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));  // "Save:BSV:Name? "
   w.type("pic\r");
   EXPECT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "PIC.BSV"); }));
 
-  w.click(Erase.x, Erase.y, 0.1);
+  w.click(Erase.at.x, Erase.at.y, 0.1);
   EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));
   w.click(150, 60, 0.1);  // yes
   EXPECT_TRUE(w.waitFor([&] { return w.black(60, 20) && w.black(75, 100); }));
 
-  w.click(Undo.x, Undo.y, 0.1);  // the canvas as before the erase
+  w.click(Undo.at.x, Undo.at.y, 0.1);  // the canvas as before the erase
   EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));
   w.click(150, 60, 0.1);
   EXPECT_TRUE(w.waitFor([&] { return w.white(60, 20) && w.white(75, 100); }));
 
-  w.click(Erase.x, Erase.y, 0.1);
+  w.click(Erase.at.x, Erase.at.y, 0.1);
   w.waitFor([&] { return Row24(w); });
   w.click(150, 60, 0.1);
   EXPECT_TRUE(w.waitFor([&] { return w.black(60, 20); }));
-  w.click(Load.x, Load.y, 0.1);
+  w.click(Load.at.x, Load.at.y, 0.1);
   w.waitFor([&] { return Row24(w); });
   w.type("b\rpic\rn\ry\r");  // BSV, not appended, in the canvas box
   // The saved box (55,15)-(110,30) now at the canvas corner: the line of row 20 on row 6.
   EXPECT_TRUE(w.waitFor([&] { return w.white(56, 6) && w.white(90, 6); }));
 
-  w.click(Quit.x, Quit.y, 0.1);
+  w.click(Quit.at.x, Quit.at.y, 0.1);
   w.waitFor([&] { return Row24(w); });
   w.click(200, 100, 0.1, Right);  // no
   w.pause(0.3);
   EXPECT_TRUE(w.running());
-  w.click(Quit.x, Quit.y, 0.3);
+  w.click(Quit.at.x, Quit.at.y, 0.3);
   w.pause(0.2);
   w.click(200, 100, 0.1);  // yes
   EXPECT_EQ(w.waitForExit(), 0);
@@ -222,7 +228,7 @@ TEST(RealWindow, StrokesCommandsFilesAndQuit) {
 // Press, movements and release in one burst, with no pause: the line starts at the press point.
 TEST(RealWindow, BurstDragDrawsFromThePressPoint) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   w.move(100, 40);
   w.pause(0.2);
   w.down();
@@ -238,7 +244,7 @@ TEST(RealWindow, BurstDragDrawsFromThePressPoint) {
 // Escape and middle clicks of several lengths switch the view once each.
 TEST(RealWindow, EachEscapeAndMiddleClickSwitchesTheViewOnce) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   w.move(150, 60);
   auto full = [&] { return w.black(50, 60) && w.black(319, 60); };  // no canvas frame
   auto normal = [&] { return w.white(50, 60) && w.white(319, 60); };
@@ -262,7 +268,7 @@ TEST(RealWindow, EachEscapeAndMiddleClickSwitchesTheViewOnce) {
 // in windows of odd sizes.
 TEST(RealWindow, ClicksLandOnThePixelUnderThePointer) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   struct Size {
     int width, height;
   };
@@ -306,8 +312,8 @@ TEST(RealWindow, EveryDepthOfDisplayShowsThePicture) {
     setenv("MORVIN_PRESENT_STATS", "1", 1);
     WindowSession w(c.depth);
     unsetenv("MORVIN_PRESENT_STATS");
-    w.click(Line.x, Line.y, 0.1);
-    EXPECT_TRUE(w.waitFor([&] { return w.highlighted(Line.seedX, Line.seedY); }));
+    w.click(Line.at.x, Line.at.y, 0.1);
+    EXPECT_TRUE(w.waitFor([&] { return w.highlighted(Line.seed.x, Line.seed.y); }));
     EXPECT_TRUE(w.level(88, 153) > 40 && w.level(88, 153) < 120);  // colour 1, dark blue
     ASSERT_TRUE(ToolRuns(w));
     Drag(w, 60, 20, 120, 20);
@@ -320,7 +326,7 @@ TEST(RealWindow, EveryDepthOfDisplayShowsThePicture) {
     Drag(w, 60, 40, 120, 40);
     PointerAway(w);
     EXPECT_TRUE(w.waitFor([&] { return w.white(60, 40) && w.white(120, 40); }));
-    EXPECT_TRUE(w.highlighted(Line.seedX, Line.seedY));
+    EXPECT_TRUE(w.highlighted(Line.seed.x, Line.seed.y));
     w.signal(SIGTERM);
     ASSERT_EQ(w.waitForExit(), 0);
     std::ifstream in(w.dir() / "stderr.txt");
@@ -335,7 +341,7 @@ TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
   for (const int how : {0, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(how == 0 ? "window destroyed" : "signal " + std::to_string(how));
     WindowSession w;
-    w.click(Line.x, Line.y, 0.1);
+    w.click(Line.at.x, Line.at.y, 0.1);
     if (how == 0) {
       w.destroyWindow();
     } else {
@@ -354,9 +360,9 @@ TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
 // copy, which clears it; a right click takes that paste back but not the cut.
 TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   Drag(w, 60, 10, 80, 20);
-  w.click(Block.x, Block.y, 0.1);
+  w.click(Block.at.x, Block.at.y, 0.1);
   ASSERT_TRUE(ToolRuns(w));
   Select(w, 54, 5, 86, 25);
   w.move(150, 60);  // the block follows, its top left at the pointer
@@ -370,7 +376,7 @@ TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
   EXPECT_TRUE(w.black(86, 15) && w.black(70, 25));  // no outline left
 
   BackTo(w, Block);
-  w.click(Block.x, Block.y, 0.3, Right);
+  w.click(Block.at.x, Block.at.y, 0.3, Right);
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 300); }));  // "(P)SET, (X)OR, ..."
   w.type("x\r");
   // "(C)ut or Co(P)y? " on the cleared rows.
@@ -396,9 +402,9 @@ TEST(RealWindow, BlockPastesACopyAndACutWithTheChosenAction) {
 // to where that movement went, not to the release point.
 TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   Drag(w, 200, 30, 206, 30);
-  w.click(Flip.x, Flip.y, 0.1);
+  w.click(Flip.at.x, Flip.at.y, 0.1);
   ASSERT_TRUE(ToolRuns(w));
   Select(w, 194, 25, 210, 35);
   EXPECT_TRUE(w.waitFor([&] { return w.white(210, 35) && w.white(194, 35); }));
@@ -417,7 +423,7 @@ TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
   EXPECT_TRUE(w.black(200, 36));
 
   BackTo(w, Flip);
-  w.click(Flip.x, Flip.y, 0.3, Right);
+  w.click(Flip.at.x, Flip.at.y, 0.3, Right);
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 215); }));  // "(V)ertical or (H)orizontal? "
   w.type("h\r");
   ASSERT_TRUE(ToolRuns(w));
@@ -435,9 +441,9 @@ TEST(RealWindow, FlipMirrorsUpToThePointerAfterTheRelease) {
 // good, and the picture shows both changes in the normal view.
 TEST(RealWindow, ZoomEditPaintsCellsIntoThePicture) {
   WindowSession w;
-  w.click(Line.x, Line.y, 0.1);
+  w.click(Line.at.x, Line.at.y, 0.1);
   Drag(w, 160, 70, 170, 70);
-  w.click(Zoom.x, Zoom.y, 0.1);
+  w.click(Zoom.at.x, Zoom.at.y, 0.1);
   ASSERT_TRUE(ToolRuns(w));
   w.click(150, 60, 0.3);  // the area (151,61)-(180,80); the pointer over cell (19,5)
   ASSERT_TRUE(w.waitFor([&] { return w.white(201, 100) && w.white(81, 10); }));  // the frames
@@ -463,7 +469,7 @@ TEST(RealWindow, ZoomEditPaintsCellsIntoThePicture) {
 // for the next left click.
 TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   WindowSession w;
-  w.click(Brush.x, Brush.y, 0.1, Right);
+  w.click(Brush.at.x, Brush.at.y, 0.1, Right);
   EXPECT_TRUE(w.waitFor([&] { return w.white(75, 12) && w.white(62, 24) && w.white(62, 12); }));
   w.move(66, 16);  // radius 4
   EXPECT_TRUE(w.waitFor([&] { return w.white(58, 12); }));
@@ -476,7 +482,7 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   EXPECT_TRUE(w.black(120, 95) && w.black(120, 105));
 
   BackTo(w, Brush);
-  w.click(Brush.x, Brush.y, 0.1, Right);
+  w.click(Brush.at.x, Brush.at.y, 0.1, Right);
   EXPECT_TRUE(w.waitFor([&] { return w.white(75, 12); }));
   w.move(64, 14);
   EXPECT_TRUE(w.waitFor([&] { return w.white(62, 10); }));  // the circle of radius 2
@@ -489,7 +495,7 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   EXPECT_TRUE(w.waitFor([&] { return w.white(148, 78) && w.white(152, 82) && w.white(149, 79); }));
   EXPECT_TRUE(w.black(149, 78) && w.black(150, 79) && w.black(146, 78) && w.black(154, 80));
 
-  w.click(Save.x, Save.y, 0.1, Right);
+  w.click(Save.at.x, Save.at.y, 0.1, Right);
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 160); }));  // "(B)SV, (M)RG, (P)AL? "
   w.type("m\r");
   ASSERT_TRUE(w.waitFor([&] { return w.anyLit(0, 192, 130, 199); }));  // "MRG Remove Black? "
@@ -499,7 +505,7 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   ASSERT_TRUE(w.waitFor([&] { return PromptReaches(w, 110); }));  // "Save:MRG:Name? "
   w.type("pic\r");
   ASSERT_TRUE(w.waitFor([&] { return std::filesystem::exists(w.dir() / "PIC.MRG"); }));
-  w.click(Save.x, Save.y, 0.1);  // the kind of the last time, not asked
+  w.click(Save.at.x, Save.at.y, 0.1);  // the kind of the last time, not asked
   ASSERT_TRUE(ToolRuns(w));
   Select(w, 96, 90, 150, 110);
   w.move(152, 112);

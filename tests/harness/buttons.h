@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+
+// The toolbar as a user sees it, in screen pixels; shared by the headless scenarios and the
+// real-window suite, and proven against the program's toolbar table.
+
+struct Point {
+  int x, y;
+};
+
+// A point inside each toolbar button, the left column then the right one, top down: the order
+// of the program's toolbar table.
+inline constexpr Point QuitButton{9, 9};
+inline constexpr Point EllipseButton{9, 25};
+inline constexpr Point BoxButton{9, 45};
+inline constexpr Point EraseButton{9, 65};
+inline constexpr Point LoadButton{9, 85};
+inline constexpr Point UndoButton{9, 102};
+inline constexpr Point SprayButton{9, 120};
+inline constexpr Point FlipButton{9, 140};
+inline constexpr Point BrushButton{25, 9};
+inline constexpr Point CircleButton{25, 25};
+inline constexpr Point LineButton{25, 45};
+inline constexpr Point FillButton{25, 65};
+inline constexpr Point SaveButton{25, 85};
+inline constexpr Point EraserButton{25, 100};
+inline constexpr Point BlockButton{25, 120};
+inline constexpr Point ZoomButton{25, 140};
+
+// Each button's name on the toolbar, a point inside it, and where its highlight lights from.
+struct ToolbarButton {
+  const char* name;
+  Point at;
+  Point seed;
+};
+inline constexpr std::array<ToolbarButton, 16> ToolbarButtons{{
+    {"L1", QuitButton, {1, 1}},
+    {"L2", EllipseButton, {1, 20}},
+    {"L3", BoxButton, {1, 39}},
+    {"L4", EraseButton, {1, 58}},
+    {"L5", LoadButton, {1, 77}},
+    {"L6", UndoButton, {1, 96}},
+    {"L7", SprayButton, {1, 114}},
+    {"L8", FlipButton, {1, 132}},
+    {"R1", BrushButton, {20, 1}},
+    {"R2", CircleButton, {20, 20}},
+    {"R3", LineButton, {20, 39}},
+    {"R4", FillButton, {20, 58}},
+    {"R5", SaveButton, {20, 77}},
+    {"R6", EraserButton, {20, 96}},
+    {"R7", BlockButton, {20, 114}},
+    {"R8", ZoomButton, {20, 132}},
+}};
