@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fails on an include that points up: a folder of src/ may include only itself and the layers
-# below it in src/LAYERS; morvin-convert (src/convert/) only itself and the formats.
+# Fails on an include that points up: a folder of src/ may include only itself and what
+# src/LAYERS allows it (the core's folders those listed before them, the leaves and roots those
+# named after their colon).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-mapfile -t layers < <(grep '^[a-z]' "$ROOT/src/LAYERS")
 
 check() {  # folder, then the folders it may include
   local folder=$1
@@ -24,16 +24,22 @@ check() {  # folder, then the folders it may include
 
 status=0
 below=()
-for layer in "${layers[@]}"; do
-  [[ -d $ROOT/src/$layer ]] || { echo "src/LAYERS names $layer/, which src/ lacks"; status=1; }
-  below+=("$layer")
-  check "$layer" "${below[@]}" || status=1
-done
-check convert convert formats || status=1
+named=()
+while IFS= read -r entry; do
+  folder=${entry%%:*}
+  named+=("$folder")
+  [[ -d $ROOT/src/$folder ]] || { echo "src/LAYERS names $folder/, which src/ lacks"; status=1; }
+  if [[ $entry == *:* ]]; then
+    read -ra uses <<<"${entry#*:}"
+    check "$folder" "$folder" "${uses[@]}" || status=1
+  else
+    below+=("$folder")
+    check "$folder" "${below[@]}" || status=1
+  fi
+done < <(grep '^[a-z]' "$ROOT/src/LAYERS")
 for dir in "$ROOT"/src/*/; do
   name=$(basename "$dir")
-  [[ $name == convert || " ${layers[*]} " == *" $name "* ]] ||
-    { echo "src/$name/ is in no layer of src/LAYERS"; status=1; }
+  [[ " ${named[*]} " == *" $name "* ]] || { echo "src/$name/ is in no layer of src/LAYERS"; status=1; }
 done
 if ((status == 0)); then echo "layers: every include points down"; fi
 exit "$status"

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "base/program.h"
+#include "program/program.h"
 
 // Runs the program from its welcome screen to its end; returns the exit status.
 int RunProgram(Program& p, std::ostream& out, std::ostream& err);

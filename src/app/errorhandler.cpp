@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "base/report.h"
+#include "program/report.h"
 #include "workfiles/workfiles.h"
 
 namespace {

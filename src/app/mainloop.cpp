@@ -3,10 +3,10 @@
 
 #include "app/app.h"
 #include "app/toolbar.h"
-#include "base/input.h"
-#include "base/toolbar.h"
+#include "program/input.h"
+#include "program/toolbar.h"
 #include "colour/colorbar.h"
-#include "imagefiles/imagefiles.h"
+#include "loadsave/imagefiles.h"
 #include "tools/tools.h"
 
 // In the order the main loop tests them.

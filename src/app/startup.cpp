@@ -1,8 +1,8 @@
 #include <ostream>
 
 #include "app/app.h"
-#include "base/input.h"
-#include "base/toolbar.h"
+#include "program/input.h"
+#include "program/toolbar.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
 #include "workfiles/workfiles.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/program.h"
+#include "program/program.h"
 
 struct ToolButton {
   bool leftColumn;

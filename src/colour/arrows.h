@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 // An up and a down arrow in a divided box 11 pixels wide from x = left, rows 144..182: the
 // colour strip's bank arrows and the palette editor's level arrows.

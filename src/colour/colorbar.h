@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/program.h"
+#include "program/program.h"
 
 // The colour strip below the canvas: the bank arrows, sixteen swatches of the current bank.
 void DrawColorBar(Program& p);

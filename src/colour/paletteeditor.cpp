@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "base/input.h"
+#include "program/input.h"
 #include "colour/arrows.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "base/program.h"
+#include "program/program.h"
 
 void PaletteEditor(Program& p);

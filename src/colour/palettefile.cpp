@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/input.h"
+#include "program/input.h"
 #include "workfiles/workfiles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/program.h"
+#include "program/program.h"
 #include "formats/palette.h"
 
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "platform/mouse.h"
+#include "machine/mouse.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 

@@ -1,6 +1,6 @@
 #include "tools/toolframe.h"
 
-#include "base/toolbar.h"
+#include "program/toolbar.h"
 #include "colour/colorbar.h"
 #include "workfiles/workfiles.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string_view>
 
-#include "base/input.h"
-#include "base/program.h"
+#include "program/input.h"
+#include "program/program.h"
 
 // The loop skeleton every drawing tool runs in.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/program.h"
+#include "program/program.h"
 
 // The toolbar operations that are tools or commands, in toolbar order.
 void EllipseTool(Program& p);

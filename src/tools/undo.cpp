@@ -1,6 +1,6 @@
 #include <span>
 
-#include "base/toolbar.h"
+#include "program/toolbar.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "base/report.h"
+#include "program/report.h"
 
 namespace {
 

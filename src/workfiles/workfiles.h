@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/program.h"
+#include "program/program.h"
 
 // Work file names.
 inline constexpr const char* UndoFile = "UNDO.BSV";

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "formats/mrg.h"
 #include "formats/palette.h"
 #include "harness/fixtures.h"
-#include "imagefiles/gif_test_util.h"
+#include "loadsave/gif_test_util.h"
 
 namespace {
 

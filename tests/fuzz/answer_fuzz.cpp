@@ -9,9 +9,9 @@
 
 #include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
-#include "platform/backend.h"
-#include "platform/dosfiles.h"
-#include "platform/machine.h"
+#include "machine/backend.h"
+#include "machine/dosfiles.h"
+#include "machine/machine.h"
 
 namespace {
 

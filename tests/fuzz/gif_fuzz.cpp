@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/program.h"
+#include "program/program.h"
 #include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
-#include "imagefiles/gif.h"
-#include "platform/backend.h"
+#include "loadsave/gif.h"
+#include "machine/backend.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/program.h"
+#include "program/program.h"
 #include "harness/buttons.h"
-#include "hosts/script_backend.h"
+#include "harness/script_backend.h"
 
 // Drives the whole program headless: scripted device states, each held for a number of mouse
 // reads, then the screen, the palette and the files read back.

@@ -9,7 +9,7 @@
 
 #include "hosts/pacer.h"
 #include "hosts/scaler.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "imagefiles/gif_test_util.h"
+#include "loadsave/gif_test_util.h"
 
 namespace fs = std::filesystem;
 using giftest::BuildGif;

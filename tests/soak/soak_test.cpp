@@ -17,9 +17,9 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "imagefiles/imagefiles.h"
-#include "platform/dosfiles.h"
-#include "platform/machine.h"
+#include "loadsave/imagefiles.h"
+#include "machine/dosfiles.h"
+#include "machine/machine.h"
 
 namespace fs = std::filesystem;
 

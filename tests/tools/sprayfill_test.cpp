@@ -6,7 +6,7 @@
 
 #include "harness/canvas.h"
 #include "harness/scenario.h"
-#include "platform/mouse.h"
+#include "machine/mouse.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "hosts/mouseevents.h"
 #include "hosts/pacer.h"
 #include "hosts/scaler.h"
-#include "platform/backend.h"
+#include "machine/backend.h"
 
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
 // of that window, and the local time of day.

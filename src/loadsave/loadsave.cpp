@@ -1,0 +1,160 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/toolbar.h"
+#include "colour/colorbar.h"
+#include "colour/palettefile.h"
+#include "loadsave/imagefiles.h"
+#include "tools/toolframe.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+bool AnswerIs(const std::string& answer, std::string_view letter) {
+  return DosDir::Upper(answer) == letter;
+}
+
+// LoadTool's "B". False when it returns straight to the main loop.
+bool BsvLoad(Program& p) {
+  DrawState& s = p.state;
+  Screen& scr = p.screen();
+  SnapshotCanvas(p, Undo2File);
+  SetCanvasClip(p.screen());
+  s.fileName = p.machine.InputLine("Load:BSV? ");
+  if (s.fileName.empty()) {
+    scr.ClearMessages();
+    scr.ClearClip();
+    return false;
+  }
+  s.appendAnswer = p.machine.InputLine("Load:BSV Append?");
+  s.inBoxAnswer = p.machine.InputLine("Load:BSV In Box?");
+  SwitchView(p);
+  LoadImageFile(p.dir, WithExtension(s.fileName, ".BSV"), p.image);
+  const bool inBox = AnswerIs(s.inBoxAnswer, "Y");
+  const PutAction action = AnswerIs(s.appendAnswer, "Y") ? PutAction::Xor : PutAction::Pset;
+  scr.PutBlock(inBox ? CanvasRect.x1 : 0, inBox ? CanvasRect.y1 : 0, p.image, action);
+  SwitchView(p);
+  return true;
+}
+
+// SaveTool's "B": the selected box as a block file a BASIC program can BLOAD and PUT.
+void BsvSave(Program& p) {
+  DrawState& s = p.state;
+  Screen& scr = p.screen();
+  const long w = s.x2 - s.x1 + 1;
+  const long h = s.y2 - s.y1 + 1;
+  // Sized in 16-bit words as BASIC dimensions the array: (w*h + 4) / 2 + 1, halves to even.
+  const auto words =
+      static_cast<std::size_t>(std::nearbyint(static_cast<double>(w * h + 4) / 2 + 1));
+  std::vector<std::uint8_t> block(2 * words);
+  p.machine.MouseVisible(0);
+  scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
+  p.machine.MouseVisible(1);
+  if (!AskSaveName(p, "Save:BSV:Name? ")) return;
+  const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
+  const std::string name = WithExtension(s.fileName, ".BSV");
+  RefuseOwnFile(p, name);
+  SaveImageFile(p.dir, name, block, static_cast<std::size_t>(length));
+  scr.ClearClip();
+  p.machine.MouseVisible(0);
+  ResetToolbar(p);
+}
+
+// The driver's last position halves to x = 320, one column off the screen: a box reaching it
+// would make a file no screen can show.
+bool BoxCornerAllowed(const Program& p, int x, int y) {
+  return x > p.state.x1 && y > p.state.y1 && x < Screen::Width &&
+         (FullScreen(p) || (x < 319 && y < 135));
+}
+
+// The rubber box from a left press: the outline follows the pointer right of and below the
+// start point and is taken off again before the next reading. True when a box was drawn;
+// x2, y2 then hold its corner.
+bool SelectBox(Program& p) {
+  DrawState& s = p.state;
+  MouseState& m = s.mouse;
+  BeginStroke(p);
+  bool drawn = false;
+  for (;;) {
+    ReadMouse(p);
+    ShowPointerPos(p);
+    if (BoxCornerAllowed(p, m.x, m.y)) {
+      s.x2 = m.x;
+      s.y2 = m.y;
+      drawn = true;
+      p.machine.MouseVisible(0);
+      p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
+      // Unlike the frame's wait for movement, a release ends this wait too.
+      do {
+        ReadMouse(p);
+      } while (m.x == s.prevX && m.y == s.prevY && m.buttons != 0);
+      s.prevX = m.x;
+      s.prevY = m.y;
+      RestoreBackground(p);
+      p.machine.MouseVisible(1);
+    }
+    if (m.buttons == 1) continue;
+    // A press released before any box was drawn selects nothing.
+    if (!drawn) return false;
+    if (FullScreen(p) || (s.x2 < 319 && s.y2 < 135)) return true;
+  }
+}
+
+}  // namespace
+
+bool AskSaveName(Program& p, std::string_view prompt) {
+  if (FullScreen(p)) SwitchView(p);
+  p.screen().ClearMessages();
+  p.state.fileName = p.machine.InputLine(prompt);
+  if (!p.state.fileName.empty()) return true;
+  p.screen().ClearMessages();
+  return false;
+}
+
+void LoadTool(Program& p) {
+  DrawState& s = p.state;
+  p.machine.WaitButtonsUp();
+  s.loadKind = p.machine.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
+  if (AnswerIs(s.loadKind, "B") && !BsvLoad(p)) return;
+  if (AnswerIs(s.loadKind, "P") && !PaletteLoad(p)) return;
+  if (AnswerIs(s.loadKind, "G")) LoadGif(p);
+  p.screen().ClearMessages();
+  p.screen().ClearClip();
+  ResetToolbar(p);
+}
+
+void SaveTool(Program& p) {
+  DrawState& s = p.state;
+  if (s.mouse.buttons == 2) {
+    s.saveKind = p.machine.InputLine("(B)SV, (M)RG, (P)AL? ");
+    if (AnswerIs(s.saveKind, "M")) s.removeBlack = p.machine.InputLine("MRG Remove Black? ");
+    p.screen().ClearMessages();
+  }
+  p.machine.WaitButtonsUp();
+  if (AnswerIs(s.saveKind, "P")) {
+    if (!PaletteSave(p)) return;
+    p.screen().ClearClip();
+    ResetToolbar(p);
+    return;
+  }
+  // No undo snapshot: saving leaves the picture as it is.
+  SetCanvasClip(p.screen());
+  p.machine.MouseVisible(1);
+  bool saved = false;
+  RunToolLoop(p, {.action =
+                      [&saved](Program& q) {
+                        const DrawState& st = q.state;
+                        if (st.mouse.buttons != 1 || !SelectBox(q)) return;
+                        if (AnswerIs(st.saveKind, "B")) {
+                          BsvSave(q);
+                          saved = true;
+                        } else if (AnswerIs(st.saveKind, "M")) {
+                          MrgExport(q);
+                          saved = true;
+                        }
+                      },
+                  .ended = [&saved] { return saved; }});
+}

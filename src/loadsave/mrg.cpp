@@ -1,0 +1,44 @@
+#include "formats/mrg.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "program/toolbar.h"
+#include "loadsave/imagefiles.h"
+#include "workfiles/workfiles.h"
+
+namespace {
+
+// The box's pixels as the scan reads them, with the one right of each row; -1 off the clip.
+std::vector<int> BoxPixels(const Program& p) {
+  const DrawState& s = p.state;
+  const Screen& scr = p.machine.screen;
+  std::vector<int> pixels;
+  pixels.reserve(static_cast<std::size_t>(s.x2 - s.x1 + 2) *
+                 static_cast<std::size_t>(s.y2 - s.y1 + 1));
+  for (int y = s.y1; y <= s.y2; ++y) {
+    for (int x = s.x1; x <= s.x2 + 1; ++x) pixels.push_back(scr.GetPixel(x, y));
+  }
+  return pixels;
+}
+
+}  // namespace
+
+void MrgExport(Program& p) {
+  DrawState& s = p.state;
+  Screen& scr = p.screen();
+  p.machine.MouseVisible(0);
+  const std::string text =
+      MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), DosDir::Upper(s.removeBlack) == "Y");
+  p.dir.WriteAll(MergeFile,
+                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!AskSaveName(p, "Save:MRG:Name? ")) return;
+  const std::string target = WithExtension(s.fileName, ".MRG");
+  RefuseOwnFile(p, target);
+  // In one step: an earlier file of that name is there until the new one takes its place.
+  p.dir.MoveOver(MergeFile, target);
+  scr.ClearClip();
+  ResetToolbar(p);
+}

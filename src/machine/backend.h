@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "machine/screen.h"
+
+// One graphics pointer shape: 16 screen-mask words, then 16 cursor-mask words; bit 15 is the
+// leftmost column.
+using PointerMasks = std::array<std::uint16_t, 32>;
+
+// What the host shows: the screen's mode, palette and text, its pixels (or a moment's snapshot
+// of them), and the pointer composited over it.
+struct Frame {
+  const Screen* screen = nullptr;
+  std::span<const std::uint8_t> pixels;  // Screen::Width x Screen::Height bytes
+  bool pointerVisible = false;
+  int pointerLeft = 0;  // screen pixel of pointer column 0, row 0
+  int pointerTop = 0;
+  PointerMasks pointer{};
+};
+
+// What the host reports: the device position in driver units (x 0..639, y 0..199), the buttons
+// (1 left, 2 right, 4 middle), the keys typed since the last poll (a key without a character
+// as NUL then its scan code) and whether the user closed the window.
+struct DeviceInput {
+  int rawX = 0;
+  int y = 0;
+  int buttons = 0;
+  std::string keys;
+  bool windowClosed = false;
+};
+
+// Why the program polls: a mouse read (which may wait for the next event when nothing changed),
+// a look at the keyboard (which never waits while graphics run), or the wait for the next key of
+// a typed line, while nothing but the keyboard matters.
+enum class PollKind { MouseRead, KeyCheck, LineInput };
+
+struct Backend {
+  virtual ~Backend() = default;
+  // The host may hold a frame back for the display's next refresh, at most one frame long; the
+  // frame's buffers last only for the call.
+  virtual void present(const Frame& frame) = 0;
+  // mayWait: nothing changed and nothing is to be presented, so the host may block until the
+  // next event (at most about one display frame, and never past a held-back frame's refresh).
+  virtual DeviceInput poll(PollKind kind, bool mayWait) = 0;
+  virtual double secondsSinceMidnight() = 0;
+};
+
+// Thrown out of a poll when the user closes the window: the program then quits as if Quit
+// had been confirmed.
+struct WindowClosed {};

@@ -1,0 +1,67 @@
+#include "machine/mouse.h"
+
+#include <climits>
+
+// Words 0..15 are the screen mask, 16..31 the cursor mask, one word per pointer row.
+const PointerMasks CrossPointer = {
+    0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0x0101,  // screen rows 0..7
+    0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFFFF,  // screen rows 8..15
+    0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0xFEFE,  // cursor rows 0..7
+    0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0000,  // cursor rows 8..15
+};
+
+const PointerMasks EraserPointer = {
+    0x07FF, 0x77FF, 0x77FF, 0x77FF, 0x07FF, 0xFFFF, 0xFFFF, 0xFFFF,  // screen rows 0..7
+    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,  // screen rows 8..15
+    0xF800, 0x8800, 0x8800, 0x8800, 0xF800, 0x0000, 0x0000, 0x0000,  // cursor rows 0..7
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,  // cursor rows 8..15
+};
+
+const PointerMasks SprayPointer = {
+    0xFFF7, 0xFFFF, 0xFFFF, 0x7FFF, 0xFFFF, 0xFEFF, 0xFFFF, 0xFFFF,  // screen rows 0..7
+    0xBEFB, 0xFFFF, 0xFFFF, 0xFFFF, 0xFEFF, 0xDFFF, 0xFFDF, 0xFFFF,  // screen rows 8..15
+    0x0008, 0x0000, 0x0000, 0x8000, 0x0000, 0x0100, 0x0000, 0x0000,  // cursor rows 0..7
+    0x4104, 0x0000, 0x0000, 0x0000, 0x0100, 0x2000, 0x0020, 0x0000,  // cursor rows 8..15
+};
+
+std::int16_t HalveX(std::int16_t rawX) {
+  // Floor division, so negative readings round the same way.
+  int half = rawX >= 0 ? rawX / 2 : -((1 - rawX) / 2);
+  if ((rawX & 1) != 0 && (half & 1) != 0) ++half;  // a tie goes to the even neighbour
+  return static_cast<std::int16_t>(half);
+}
+
+std::int16_t MouseDriver::Reset() {
+  if (!present_) return 0;
+  level_ = -1;
+  rawX_ = 320;
+  y_ = 100;
+  return -1;  // FFFFh
+}
+
+void MouseDriver::Visible(int flag) {
+  if (flag != 0) {
+    if (level_ < 0) ++level_;
+  } else if (level_ > INT_MIN) {
+    --level_;
+  }
+}
+
+void MouseDriver::Shape(const PointerMasks& masks, int hotX, int hotY) {
+  masks_ = masks;
+  hotX_ = hotX;
+  hotY_ = hotY;
+}
+
+void MouseDriver::setDevice(int rawX, int y, int buttons) {
+  if ((buttons & 4) != 0 && (buttons_ & 4) == 0) middlePressed_ = true;
+  rawX_ = rawX;
+  y_ = y;
+  buttons_ = buttons;
+}
+
+bool MouseDriver::TakeMiddlePress() {
+  const bool pressed = middlePressed_;
+  middlePressed_ = false;
+  return pressed;
+}
