@@ -50,6 +50,7 @@ install(FILES ${PKG_SOURCE}/morvin.desktop DESTINATION share/applications
         RENAME ${MORVIN_APP_ID}.desktop)
 install(FILES ${PKG_DIR}/${MORVIN_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${ICON_THEME} DESTINATION share/icons)
+install(FILES ${PKG_SOURCE}/lintian-overrides DESTINATION share/lintian/overrides RENAME morvin)
 install(FILES ${PKG_SOURCE}/morvin-convert.bash DESTINATION share/bash-completion/completions
         RENAME morvin-convert)
 
@@ -66,15 +67,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MORVIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
     "MORVIN maintainers <maintainers@users.noreply.c-seed-d2489c41.example>")
-# The first line is the summary; each further line of the description starts with a blank.
+# The first line is the summary, the rest the long description (CPack indents its lines).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "paint program for the pictures of QuickBasic programs
- MORVIN is a paint program for the 320x200, 256-colour screen of QuickBasic
- and QB64 programs (SCREEN 13), re-created from a DOS original: a toolbar of
- sixteen buttons, a canvas, a colour strip and two message rows, in a window.
- .
- A box of the picture is saved as a BSV file (BASIC's BSAVE format, for
- BLOAD and PUT) or as MRG text of PSET and LINE statements to merge into a
- program; palettes are kept in palette files, and GIF87a pictures can be
- imported. morvin-convert turns PNG, GIF, BMP and JPEG pictures into these
- files and back.")
+MORVIN is a paint program for the 320x200, 256-colour screen of QuickBasic
+and QB64 programs (SCREEN 13), re-created from a DOS original: a toolbar of
+sixteen buttons, a canvas, a colour strip and two message rows, in a window.
+.
+A box of the picture is saved as a BSV file (BASIC's BSAVE format, for
+BLOAD and PUT) or as MRG text of PSET and LINE statements to merge into a
+program; palettes are kept in palette files, and GIF87a pictures can be
+imported. morvin-convert turns PNG, GIF, BMP and JPEG pictures into these
+files and back.")
 include(CPack)

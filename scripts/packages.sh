@@ -40,6 +40,10 @@ TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool im
 # The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
 # shellcheck disable=SC2034
 FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
+# The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
+# metainfo's validators, the manual pages' formatter and indexer, and bash's completion.
+# shellcheck disable=SC2034
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion)
 # The benchmarks (README): Google Benchmark; giflib, in the converter's list, to compare the GIF
 # decoder with.
 # shellcheck disable=SC2034
