@@ -57,9 +57,15 @@ int Level(const XImage* image, unsigned long pixel) {
 
 }  // namespace
 
-WindowSession::WindowSession(int depth) : dir_(MakeTempDir()), depth_(depth) {
-  fs::copy_file(fs::path(MORVIN_DATA_DIR) / "TOOLS.ICO", dir_ / "TOOLS.ICO");
-  fs::copy_file(fs::path(MORVIN_DATA_DIR) / "DEFAULT.PAL", dir_ / "DEFAULT.PAL");
+WindowSession::WindowSession(int depth, Start start)
+    : dir_(MakeTempDir()),
+      start_(start),
+      cwd_(start == Start::InDirectory ? dir_ : MakeTempDir()),
+      depth_(depth) {
+  if (start == Start::InDirectory) {
+    fs::copy_file(fs::path(MORVIN_DATA_DIR) / "TOOLS.ICO", dir_ / "TOOLS.ICO");
+    fs::copy_file(fs::path(MORVIN_DATA_DIR) / "DEFAULT.PAL", dir_ / "DEFAULT.PAL");
+  }
   startDisplay();
   startProgram();
   findWindow();
@@ -85,6 +91,7 @@ WindowSession::~WindowSession() {
   }
   std::error_code ec;
   fs::remove_all(dir_, ec);
+  fs::remove_all(cwd_, ec);
 }
 
 // A display of its own: the number MORVIN_TEST_DISPLAY names, or the first free one, which the
@@ -140,11 +147,15 @@ void WindowSession::startProgram() {
   program_ = fork();
   if (program_ < 0) throw std::runtime_error("fork failed");
   if (program_ == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
+    if (chdir(cwd_.c_str()) != 0) _exit(127);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    Redirect(1, (dir_ / "stdout.txt").string());
-    Redirect(2, (dir_ / "stderr.txt").string());
-    execl(MORVIN_EXE, MORVIN_EXE, static_cast<char*>(nullptr));
+    Redirect(1, (cwd_ / "stdout.txt").string());
+    Redirect(2, (cwd_ / "stderr.txt").string());
+    if (start_ == Start::DirectoryArgument) {
+      execl(MORVIN_EXE, MORVIN_EXE, dir_.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(MORVIN_EXE, MORVIN_EXE, static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
 }
@@ -292,6 +303,26 @@ bool WindowSession::anyLit(int x1, int y1, int x2, int y2) {
   return lit;
 }
 
+WindowSession::Capture WindowSession::capture() {
+  Capture c;
+  XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+  if (image == nullptr) return c;
+  c.width = width_;
+  c.height = height_;
+  c.rgb.reserve(static_cast<std::size_t>(width_ * height_ * 3));
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      for (unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask}) {
+        c.rgb.push_back(static_cast<unsigned char>(Component(pixel, mask)));
+      }
+    }
+  }
+  XDestroyImage(image);
+  return c;
+}
+
 int WindowSession::brightestColumn(int y, int x1, int x2) {
   const int left = windowX(x1, 0), right = windowX(x2 + 1, 0) - 1;
   XImage* image = XGetImage(display_, window_, left, windowY(y, 4),
@@ -359,7 +390,7 @@ int WindowSession::waitForExit(double seconds) {
 }
 
 std::string WindowSession::output() const {
-  std::ifstream in(dir_ / "stdout.txt");
+  std::ifstream in(cwd_ / "stdout.txt");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

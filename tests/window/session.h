@@ -6,15 +6,20 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The real program in a real window, driven only through the window system: an Xvfb display of
 // its own, the program started in a fresh directory, input injected with the XTest extension
 // and the screen read back from the window.
 class WindowSession {
  public:
+  // How the program is started: in the session's directory, given the data files beforehand,
+  // or elsewhere with that directory, empty, as its argument.
+  enum class Start { InDirectory, DirectoryArgument };
+
   // The program up in its main loop, the welcome key given, on a display of that many bits
   // per pixel.
-  explicit WindowSession(int depth = 24);
+  explicit WindowSession(int depth = 24, Start start = Start::InDirectory);
   ~WindowSession();
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
@@ -36,6 +41,12 @@ class WindowSession {
   bool highlighted(int x, int y);  // colour 7, light grey
   // Whether any pixel of the screen rectangle shows something other than black.
   bool anyLit(int x1, int y1, int x2, int y2);
+  // The whole window as it shows, 8-bit red, green and blue a pixel, row by row.
+  struct Capture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+  };
+  Capture capture();
   // The screen column, of x1..x2 on row y, under the brightest point the window shows, read as
   // the program reads a window position; -1 when all is black. In a window of an odd size the
   // picture is smoothed across pixel edges, so a lone pixel shows as a soft peak.
@@ -50,6 +61,7 @@ class WindowSession {
   int waitForExit(double seconds = 10.0);
   bool running();
   const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& startedIn() const { return cwd_; }  // the program's current one
   std::string output() const;  // what the program printed on standard output
 
  private:
@@ -63,6 +75,8 @@ class WindowSession {
   void flush();
 
   std::filesystem::path dir_;
+  Start start_;
+  std::filesystem::path cwd_;
   int depth_;
   pid_t xvfb_ = -1, program_ = -1;
   int status_ = -1;
