@@ -11,19 +11,8 @@ ensure_packages "${PROGRAM_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIN_TESTS=OFF
 cmake --build build --target morvin morvin-convert
 
+# The toolbar of this build, fresh each time; the program copies in what else is missing and
+# refuses to start without a graphical session.
 mkdir -p pictures
 cp build/TOOLS.ICO pictures/
-# A default palette already there is the user's to keep.
-[[ -f pictures/DEFAULT.PAL ]] || cp build/DEFAULT.PAL pictures/
-if [[ -f build/MORVIN.DOC ]]; then
-  cp build/MORVIN.DOC pictures/
-elif [[ -f data/MORVIN.DOC ]]; then
-  cp data/MORVIN.DOC pictures/
-fi
-
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "MORVIN needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set)." >&2
-  exit 1
-fi
-cd pictures
-exec ../build/morvin
+exec build/morvin pictures
