@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path MakeTempDir() {
-  std::string templ = (fs::temp_directory_path() / "morvin-start-XXXXXX").string();
+  std::string templ = (fs::temp_directory_path() / "morvin-command-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return templ;
 }

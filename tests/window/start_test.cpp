@@ -39,7 +39,7 @@ std::string Slurp(const fs::path& path) {
 
 // The program with these arguments, in an empty directory, with no display in its environment.
 Outcome WithoutDisplay(const std::vector<std::string>& args) {
-  std::string templ = (fs::temp_directory_path() / "morvin-start-XXXXXX").string();
+  std::string templ = (fs::temp_directory_path() / "morvin-command-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   const fs::path dir = templ;
   const auto begin = std::chrono::steady_clock::now();
