@@ -1,17 +1,13 @@
-// The program as a command: its answers without a display, the directory it is given, and the
-// screenshot of the menu entry's metainfo, taken from the window.
+// The program as a command: its answers without a display, and the directory it is given.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spng.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -129,97 +125,6 @@ TEST(Command, StartsInTheDirectoryItIsGiven) {
     const auto name = e.path().filename();
     EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << e.path();
   }
-}
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb At(const WindowSession::Capture& c, int x, int y) {
-  const auto i = static_cast<std::size_t>((y * c.width + x) * 3);
-  return {c.rgb[i], c.rgb[i + 1], c.rgb[i + 2]};
-}
-
-void WritePng(const WindowSession::Capture& c, const fs::path& path) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                          spng_ctx_free);
-  ASSERT_TRUE(ctx);
-  std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "wb"), fclose);
-  ASSERT_TRUE(file) << path;
-  spng_set_png_file(ctx.get(), file.get());
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(c.width);
-  ihdr.height = static_cast<std::uint32_t>(c.height);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  spng_set_ihdr(ctx.get(), &ihdr);
-  ASSERT_EQ(
-      spng_encode_image(ctx.get(), c.rgb.data(), c.rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
-      0);
-}
-
-// The metainfo's screenshot: a small picture painted as a person paints it, the window read
-// back and written as a PNG into the build tree.
-TEST(Command, PaintsTheScreenshot) {
-  WindowSession w;
-  w.resize(960, 720);
-  // Colours by their swatch in the strip's first bank.
-  const auto colour = [&](int index) {
-    w.click(70 + 19 * (index % 8), index < 8 ? 154 : 172, 0.08);
-    w.pause(0.1);
-  };
-  const auto drag = [&](int x1, int y1, int x2, int y2) {
-    w.move(x1, y1);
-    w.pause(0.05);
-    w.down();
-    for (int i = 1; i <= 6; ++i) {
-      w.move(x1 + (x2 - x1) * i / 6, y1 + (y2 - y1) * i / 6);
-      w.pause(0.03);
-    }
-    w.up();
-    w.pause(0.05);
-    w.move(x2 + 1, y2 + 1);
-    w.pause(0.15);
-  };
-  const ToolbarButton& box = ToolbarButtons[2];
-  const ToolbarButton& circle = ToolbarButtons[9];
-  const ToolbarButton& line = ToolbarButtons[10];
-  w.click(box.at.x, box.at.y, 0.1, 3);  // filled boxes
-  colour(1);
-  drag(51, 1, 318, 95);  // sky
-  colour(2);
-  drag(51, 96, 318, 134);  // grass
-  colour(4);
-  drag(150, 70, 200, 110);  // a house
-  colour(6);
-  drag(168, 88, 182, 110);  // its door
-  w.click(circle.at.x, circle.at.y, 0.1);
-  colour(14);
-  drag(270, 30, 285, 30);  // the sun
-  w.click(line.at.x, line.at.y, 0.1);
-  colour(12);
-  drag(145, 70, 175, 45);  // the roof
-  drag(175, 45, 205, 70);
-  w.move(250, 120);
-  w.pause(0.3);
-
-  const WindowSession::Capture shot = w.capture();
-  ASSERT_EQ(shot.width, 960);
-  ASSERT_EQ(shot.height, 720);
-  // As shown: blue sky, green grass, the red house, the black beside the message rows.
-  const auto near = [](Rgb got, Rgb want) {
-    return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 &&
-           std::abs(got.b - want.b) < 40;
-  };
-  const auto point = [&](int x, int y) { return At(shot, x * 3 + 1, y * 36 / 10 + 1); };
-  EXPECT_TRUE(near(point(100, 40), {0, 0, 170}));
-  EXPECT_TRUE(near(point(100, 120), {0, 170, 0}));
-  EXPECT_TRUE(near(point(155, 100), {170, 0, 0}));
-  EXPECT_TRUE(near(point(300, 195), {0, 0, 0}));
-  const fs::path dir = MORVIN_SCREENSHOT_DIR;
-  fs::create_directories(dir);
-  WritePng(shot, dir / "morvin.png");
-  EXPECT_GT(fs::file_size(dir / "morvin.png"), 1000u);
 }
 
 }  // namespace

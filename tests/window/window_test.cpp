@@ -2,9 +2,12 @@
 // bursts of events, pauses; the screen read back from the window.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spng.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,33 @@ void PointerAway(WindowSession& w) {
 // Whether a prompt reaches column x of row 24 (the pointer readout stays left of x = 72).
 bool PromptReaches(WindowSession& w, int x) {
   return w.anyLit(x - 8, 184, x, 191);
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const WindowSession::Capture& c, int x, int y) {
+  const auto i = static_cast<std::size_t>((y * c.width + x) * 3);
+  return {c.rgb[i], c.rgb[i + 1], c.rgb[i + 2]};
+}
+
+void WritePng(const WindowSession::Capture& c, const std::filesystem::path& path) {
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                          spng_ctx_free);
+  ASSERT_TRUE(ctx);
+  std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "wb"), fclose);
+  ASSERT_TRUE(file) << path;
+  spng_set_png_file(ctx.get(), file.get());
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(c.width);
+  ihdr.height = static_cast<std::uint32_t>(c.height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  spng_set_ihdr(ctx.get(), &ihdr);
+  ASSERT_EQ(
+      spng_encode_image(ctx.get(), c.rgb.data(), c.rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+      0);
 }
 
 }  // namespace
@@ -516,4 +546,52 @@ TEST(RealWindow, RightButtonChoicesOfBrushAndSave) {
   std::ifstream in(w.dir() / "PIC.MRG");
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("LINE ( 96 , 100 )-( 144 , 100 ), 15 \r\n"), std::string::npos) << text;
+}
+
+// The metainfo's screenshot: a small picture painted as a person paints it, the window read
+// back and written as a PNG into the build tree.
+TEST(RealWindow, PaintsTheMetainfoScreenshot) {
+  WindowSession w;
+  w.resize(960, 720);
+  // Colours by their swatch in the strip's first bank.
+  const auto colour = [&](int index) {
+    w.click(70 + 19 * (index % 8), index < 8 ? 154 : 172, 0.08);
+    w.pause(0.1);
+  };
+  w.click(Box.at.x, Box.at.y, 0.1, Right);  // filled boxes
+  colour(1);
+  Drag(w, 51, 1, 318, 95);  // sky
+  colour(2);
+  Drag(w, 51, 96, 318, 134);  // grass
+  colour(4);
+  Drag(w, 150, 70, 200, 110);  // a house
+  colour(6);
+  Drag(w, 168, 88, 182, 110);  // its door
+  w.click(Circle.at.x, Circle.at.y, 0.1);
+  colour(14);
+  Drag(w, 270, 30, 285, 30);  // the sun
+  w.click(Line.at.x, Line.at.y, 0.1);
+  colour(12);
+  Drag(w, 145, 70, 175, 45);  // the roof
+  Drag(w, 175, 45, 205, 70);
+  w.move(250, 120);
+  w.pause(0.3);
+
+  const WindowSession::Capture shot = w.capture();
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  // As shown: blue sky, green grass, the red house, the black beside the message rows.
+  const auto near = [](Rgb got, Rgb want) {
+    return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 &&
+           std::abs(got.b - want.b) < 40;
+  };
+  const auto point = [&](int x, int y) { return At(shot, x * 3 + 1, y * 36 / 10 + 1); };
+  EXPECT_TRUE(near(point(100, 40), {0, 0, 170}));
+  EXPECT_TRUE(near(point(100, 120), {0, 170, 0}));
+  EXPECT_TRUE(near(point(155, 100), {170, 0, 0}));
+  EXPECT_TRUE(near(point(300, 195), {0, 0, 0}));
+  const std::filesystem::path dir = MORVIN_SCREENSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  WritePng(shot, dir / "morvin.png");
+  EXPECT_GT(std::filesystem::file_size(dir / "morvin.png"), 1000u);
 }
