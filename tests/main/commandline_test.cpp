@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -45,7 +44,6 @@ class CommandLine : public ::testing::Test {
   }
   ~CommandLine() override {
     std::error_code ec;
-    fs::permissions(work_, fs::perms::owner_all, ec);
     fs::remove_all(root_, ec);
   }
 
@@ -153,11 +151,12 @@ TEST_F(CommandLine, ADirectoryThatCannotBeUsedIsStatusOne) {
   Write(root_ / "file", "x");
   EXPECT_EQ(start({(root_ / "file").string()}).exitStatus, 1);
 
-  if (geteuid() != 0) {  // root writes into a read-only directory
-    fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(start({work_.string()}).exitStatus, 1);
-    EXPECT_NE(err_.str().find("cannot copy MORVIN's files in"), std::string::npos) << err_.str();
-  }
+  // A name that leads out of the directory is never written through.
+  fs::create_symlink(root_ / "outside", work_ / "TOOLS.ICO");
+  EXPECT_EQ(start({work_.string()}).exitStatus, 1);
+  EXPECT_EQ(err_.str(), "morvin: " + work_.string() + ": cannot copy MORVIN's files in from " +
+                            data_.string() + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "outside"));
 }
 
 TEST_F(CommandLine, PicturesIsMorvinInThePicturesFolderMadeOnFirstStart) {
