@@ -89,6 +89,7 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
 // Copies in each data file the directory lacks (whatever the case of its name there), each
 // in one step, so a start cut short never leaves a part of one.
 void ProvideDataFiles(const fs::path& dataDir, const fs::path& directory) {
+  if (dataDir.empty()) return;
   const DosDir dir(directory);
   for (const char* name : DataFiles) {
     const fs::path source = dataDir / name;
@@ -121,6 +122,7 @@ fs::path PicturesFolder(const Environment& env) {
 }
 
 fs::path DataDirectory(const fs::path& executable) {
+  if (!executable.is_absolute()) return {};  // not known
   const fs::path bin = executable.parent_path();
   const fs::path installed = bin.parent_path() / "share" / "morvin";
   if (fs::is_directory(installed)) return installed;

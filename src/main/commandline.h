@@ -29,5 +29,6 @@ Start PrepareStart(std::span<const std::string> args, const Environment& env,
 std::filesystem::path PicturesFolder(const Environment& env);
 
 // Where the installed data files are, found from the executable's own place: the share folder
-// beside its bin folder, or, in a build tree, the folder of the executable itself.
+// beside its bin folder, or, in a build tree, the folder of the executable itself; none when
+// the executable's place is not known.
 std::filesystem::path DataDirectory(const std::filesystem::path& executable);

@@ -205,6 +205,15 @@ TEST_F(CommandLine, TheDataFilesAreFoundFromTheExecutable) {
   EXPECT_EQ(DataDirectory(root_ / "usr/bin/morvin"), root_ / "usr/bin");  // a build tree
   fs::create_directories(root_ / "usr/share/morvin");
   EXPECT_EQ(DataDirectory(root_ / "usr/bin/morvin"), root_ / "usr/share/morvin");
+  EXPECT_EQ(DataDirectory(""), fs::path());
+  // With no place known, nothing is taken from wherever the program happens to run.
+  const fs::path before = fs::current_path();
+  fs::current_path(data_);
+  const std::vector<std::string> args{work_.string()};
+  const Start s = PrepareStart(args, env(), DataDirectory(""), out_, err_);
+  fs::current_path(before);
+  EXPECT_EQ(s.exitStatus, std::nullopt);
+  EXPECT_TRUE(fs::is_empty(work_));
 }
 
 }  // namespace
