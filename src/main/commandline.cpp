@@ -42,7 +42,7 @@ bool Set(const Environment& env, const char* name) {
 }
 
 // A value of user-dirs.dirs: "$HOME/..." or an absolute path in double quotes, with the
-// shell's backslash escapes. Empty for any other form, which xdg-user-dir ignores too.
+// shell's backslash escapes. Empty for any other form, which the format does not allow.
 std::string UserDirValue(const std::string& quoted, const fs::path& home) {
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return {};
   std::string value;
@@ -53,7 +53,7 @@ std::string UserDirValue(const std::string& quoted, const fs::path& home) {
   if (value.starts_with("$HOME")) {
     const std::string rest = value.substr(5);
     if (!rest.empty() && rest.front() != '/') return {};
-    return (home.string() + rest);
+    return home.string() + rest;
   }
   return value.starts_with('/') ? value : std::string{};
 }
