@@ -169,7 +169,7 @@ void Run::RefuseOptionsThatDoNotApply(Kind from, Kind to, const std::string& in,
     const char* what;
   };
   const Rule rules[] = {
-      {"--palette", from != Kind::Palette, "pictures and BSV files, not to palettes"},
+      {"--palette", from != Kind::Palette, "pictures and BSV files"},
       {"--colours", picture, "a picture input (its new palette)"},
       {"--dither", picture, "a picture input"},
       {"--match", picture, "a picture input"},
