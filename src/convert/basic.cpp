@@ -108,7 +108,8 @@ std::string BasicProgram(const BasicPicture& pic) {
   p.Line("' QuickBasic 4.5 or QB64; the files in the current directory.");
   p.Line("DEFINT A-Z");
   if (pic.paletteFile) p.Line("DIM c AS LONG");
-  p.Line("' The blocks: each 4 bytes of width and height, then " + size + " pixel bytes.");
+  p.Line(std::string(tiles ? "' The blocks: each" : "' The block:") +
+         " 4 bytes of width and height, then " + size + " pixel bytes.");
   Dim(p, "pic", upper);
   if (masked) Dim(p, "msk", upper);
   p.Line("SCREEN 13");

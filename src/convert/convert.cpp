@@ -61,6 +61,14 @@ std::string Size(int w, int h) {
   return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// A box of w x h at (x, y) must lie on the screen.
+void OnScreen(const std::string& name, int w, int h, int x, int y) {
+  if (x + w > ScreenWidth || y + h > ScreenHeight) {
+    throw FileError{name, "the " + Size(w, h) + " box at " + std::to_string(x) + "," +
+                              std::to_string(y) + " reaches off the 320x200 screen"};
+  }
+}
+
 // An input read whole, with the extension that says its kind.
 struct Input {
   std::string name, ext;
@@ -339,15 +347,10 @@ void Run::WarnGifSize(const std::string& name, std::size_t size) {
 
 // A BASIC program: the names it opens must go in its strings, and should open under DOS.
 void Run::WriteBasic(BasicPicture pic, const std::string& bas, const std::string& beside) {
-  for (const std::string* name : {&pic.blockFile, &pic.maskFile}) {
-    if (name->find('"') != std::string::npos) {
-      throw UsageError{*name + " cannot go in a BASIC string: the name holds a quote"};
-    }
-  }
-  if (pic.paletteFile && pic.paletteFile->find('"') != std::string::npos) {
-    throw UsageError{*pic.paletteFile + " cannot go in a BASIC string: the name holds a quote"};
-  }
   for (const std::string& name : {pic.blockFile, pic.maskFile, pic.paletteFile.value_or("")}) {
+    if (name.find('"') != std::string::npos) {
+      throw UsageError{name + " cannot go in a BASIC string: the name holds a quote"};
+    }
     if (!name.empty() && !IsDosName(name)) {
       Warn(name + " is no DOS 8.3 name: QuickBasic under DOS cannot open it (QB64 can)");
     }
@@ -403,11 +406,7 @@ void Run::PictureToBlocks(const Input& in, const std::string& out, Kind to) {
   if (o_.at) {
     basic.x = (*o_.at)[0];
     basic.y = (*o_.at)[1];
-    if (basic.x + basic.width > ScreenWidth || basic.y + basic.height > ScreenHeight) {
-      throw FileError{in.name, "the " + Size(basic.width, basic.height) + " box at " +
-                                   std::to_string(basic.x) + "," + std::to_string(basic.y) +
-                                   " reaches off the 320x200 screen"};
-    }
+    OnScreen(in.name, basic.width, basic.height, basic.x, basic.y);
   }
   if (to == Kind::Bas) {
     basic.colours = mapped.palette;
@@ -513,11 +512,7 @@ void Run::Convert(const std::string& inName, const std::string& out) {
         *from == Kind::Bsv ? LoadBsv(in) : Mapped(Framed(LoadPicture(in), in.name, true), in.name);
     const int x1 = o_.at ? (*o_.at)[0] : 0;
     const int y1 = o_.at ? (*o_.at)[1] : 0;
-    if (x1 + pic.width > ScreenWidth || y1 + pic.height > ScreenHeight) {
-      throw FileError{in.name, "the " + Size(pic.width, pic.height) + " box at " +
-                                   std::to_string(x1) + "," + std::to_string(y1) +
-                                   " reaches off the 320x200 screen"};
-    }
+    OnScreen(in.name, pic.width, pic.height, x1, y1);
     // Nothing lies right of the box: each row's last run ends at its edge.
     const auto w = static_cast<std::size_t>(pic.width);
     std::vector<int> pixels;
@@ -549,11 +544,7 @@ void Run::Convert(const std::string& inName, const std::string& out) {
     basic.blocks = MakeBlock(pic.width, pic.height, pic.pixels);
     basic.x = o_.at ? (*o_.at)[0] : 0;
     basic.y = o_.at ? (*o_.at)[1] : 0;
-    if (basic.x + pic.width > ScreenWidth || basic.y + pic.height > ScreenHeight) {
-      throw FileError{in.name, "the " + Size(pic.width, pic.height) + " box at " +
-                                   std::to_string(basic.x) + "," + std::to_string(basic.y) +
-                                   " reaches off the 320x200 screen"};
-    }
+    OnScreen(in.name, pic.width, pic.height, basic.x, basic.y);
     if (!o_.data) basic.blockFile = BaseName(in.name);
     if (o_.palette) {
       const Palette256 colours = LoadPalette();
