@@ -123,8 +123,7 @@ class Run {
  private:
   void Warn(const std::string& text) { err_ << Program << ": warning: " << text << "\n"; }
   std::string ExtensionOf(const std::string& name, const std::optional<std::string>& given) const;
-  void RefuseOptionsThatDoNotApply(Kind from, Kind to, const std::string& in,
-                                   const std::string& out) const;
+  void RefuseCommand(Kind from, Kind to, const std::string& in, const std::string& out) const;
   Input Load(const std::string& name, std::size_t limit = MaxInputBytes);
   // --palette, read once.
   const Input& PaletteInput();
@@ -165,9 +164,28 @@ std::string Run::ExtensionOf(const std::string& name,
   return Lower(fs::path(name).extension().string());
 }
 
-// Each option names what it applies to; one that would do nothing is refused.
-void Run::RefuseOptionsThatDoNotApply(Kind from, Kind to, const std::string& in,
-                                      const std::string& out) const {
+// A conversion there is none of, a picture kind that is not written, and each option that
+// would do nothing, saying what it applies to.
+void Run::RefuseCommand(Kind from, Kind to, const std::string& in, const std::string& out) const {
+  const std::string inExt = ExtensionOf(in, o_.from);
+  const std::string outExt = ExtensionOf(out, o_.to);
+  const bool converts = from == Kind::Palette ? to == Kind::Palette
+                        : from == Kind::Picture || from == Kind::Bsv
+                            ? to != Kind::Palette && !(from == Kind::Bsv && to == Kind::Bsv)
+                            : false;
+  if (!converts) {
+    const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif, or .bas with --data"
+                          : from == Kind::Bsv   ? ".png .gif .mrg .bas"
+                          : from == Kind::Palette
+                              ? ".pal .gpl .act .hex"
+                              : "nothing: MRG and BAS files are written, not read";
+    throw UsageError{"no conversion from " + inExt + " to " + outExt + ": a " + inExt +
+                     " file becomes " + targets};
+  }
+  if (to == Kind::Picture && outExt != ".png" && outExt != ".gif") {
+    throw UsageError{"pictures are written as .png or .gif (.bmp and .jpg are read only), not " +
+                     out};
+  }
   const bool picture = from == Kind::Picture;
   const bool bas = to == Kind::Bas || o_.basic;
   const bool blocks = picture && (to == Kind::Bsv || to == Kind::Bas);
@@ -177,7 +195,8 @@ void Run::RefuseOptionsThatDoNotApply(Kind from, Kind to, const std::string& in,
     const char* what;
   };
   const Rule rules[] = {
-      {"--palette", from != Kind::Palette, "pictures and BSV files"},
+      {"--palette", picture || (from == Kind::Bsv && (to == Kind::Picture || to == Kind::Bas)),
+       "a picture input, and a BSV written as a picture or BAS"},
       {"--colours", picture, "a picture input (its new palette)"},
       {"--dither", picture, "a picture input"},
       {"--match", picture, "a picture input"},
@@ -464,14 +483,11 @@ void Run::WritePicture(IndexedPicture pic, const std::string& out, const std::st
   const int scale = o_.scale.value_or(1);
   if (ext == ".png") {
     Write(out, WritePng(pic, scale));
-  } else if (ext == ".gif") {
+  } else {
     if (scale > 1) pic = Enlarged(pic, scale);
     const std::vector<std::uint8_t> bytes = WriteGif87a(pic);
     Write(out, bytes);
     WarnGifSize(out, bytes.size());
-  } else {
-    throw UsageError{"pictures are written as .png or .gif (.bmp and .jpg are read only), not " +
-                     out};
   }
 }
 
@@ -480,13 +496,17 @@ void Run::Convert(const std::string& inName, const std::string& out) {
   const std::optional<Kind> to = KindOfExtension(outExt);
   if (out == "-" && !o_.to) throw UsageError{"standard output (-) needs --to KIND"};
   if (!to) throw UsageError{"the kind of " + out + " is unknown by its extension"};
-  if (inName != "-" && !KindOfExtension(ExtensionOf(inName, std::nullopt))) {
+  // Refused before anything is read; standard input's kind is known once it is.
+  const bool kindKnown = inName != "-" || o_.from;
+  std::optional<Kind> from = KindOfExtension(ExtensionOf(inName, o_.from));
+  if (kindKnown && !from)
     throw UsageError{"the kind of " + inName + " is unknown by its extension"};
-  }
+  if (kindKnown) RefuseCommand(*from, *to, inName, out);
   const Input in = Load(inName);
-  const std::optional<Kind> from = KindOfExtension(in.ext);
-  if (!from) throw UsageError{"the kind of " + inName + " is unknown by its extension"};
-  RefuseOptionsThatDoNotApply(*from, *to, inName, out);
+  if (!kindKnown) {
+    from = KindOfExtension(in.ext);
+    RefuseCommand(*from, *to, inName, out);
+  }
 
   if (*from == Kind::Palette && *to == Kind::Palette) {
     const PaletteKind inKind = PaletteKindOf(in);
@@ -559,8 +579,6 @@ void Run::Convert(const std::string& inName, const std::string& out) {
       }
     }
     WriteBasic(basic, out, out);
-  } else {
-    throw UsageError{"no conversion from " + in.ext + " to " + outExt + " (see --help)"};
   }
 }
 

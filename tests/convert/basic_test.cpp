@@ -1,7 +1,8 @@
 // The BASIC programs morvin-convert writes, read by the tests' own QuickBasic statement checker.
+#include "convert/basic.h"
+
 #include <gtest/gtest.h>
 
-#include "convert/basic.h"
 #include "convert/basic_checker.h"
 #include "convert/convert_run.h"
 #include "formats/bsv.h"
@@ -66,8 +67,8 @@ TEST(BasicPrograms, OnlyDosNamesAreTakenForOnesQuickBasicOpens) {
   for (const char* name : {"SHIP.BSV", "ship.pal", "A", "MY_PIC~1.BSV", "X-1.MSK"}) {
     EXPECT_TRUE(IsDosName(name)) << name;
   }
-  for (const char* name : {"LONGNAME9.BSV", "A.B.BSV", "A B.BSV", "A.BSVX", ".BSV", "\xc3\xa9.BSV",
-                           "A+B.PAL"}) {
+  for (const char* name :
+       {"LONGNAME9.BSV", "A.B.BSV", "A B.BSV", "A.BSVX", ".BSV", "\xc3\xa9.BSV", "A+B.PAL"}) {
     EXPECT_FALSE(IsDosName(name)) << name;
   }
 }
