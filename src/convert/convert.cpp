@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -389,17 +388,14 @@ void Run::PictureToBlocks(const Input& in, const std::string& out, Kind to) {
         "lines); else write a .BSV with --basic"};
   }
   const Picture pic = Framed(LoadPicture(in), in.name, !o_.tiles);
-  std::vector<bool> transparent;
-  if (o_.mask) {
-    transparent.resize(pic.pixels.size());
-    std::transform(pic.pixels.begin(), pic.pixels.end(), transparent.begin(), IsTransparent);
-  }
+  std::vector<bool> transparent(pic.pixels.size());
+  std::transform(pic.pixels.begin(), pic.pixels.end(), transparent.begin(), IsTransparent);
   const IndexedPicture mapped = Mapped(pic, in.name);
   SpriteBlocks sprites;
   try {
-    sprites = o_.tiles ? CutSheet(mapped, transparent, o_.tiles->width, o_.tiles->height,
+    sprites = o_.tiles ? CutSheet(mapped, transparent, o_.mask, o_.tiles->width, o_.tiles->height,
                                   o_.gap.value_or(0), o_.tiles->count)
-                       : WholeBlock(mapped, transparent);
+                       : WholeBlock(mapped, transparent, o_.mask);
   } catch (const ConvertError& e) {
     throw FileError{in.name, e.what()};
   }
@@ -502,7 +498,7 @@ void Run::Convert(const std::string& inName, const std::string& out) {
   if (kindKnown && !from)
     throw UsageError{"the kind of " + inName + " is unknown by its extension"};
   if (kindKnown) RefuseCommand(*from, *to, inName, out);
-  const Input in = Load(inName);
+  const Input in = Load(inName, from == Kind::Bsv ? BsvHeaderBytes + BsvMaxData : MaxInputBytes);
   if (!kindKnown) {
     from = KindOfExtension(in.ext);
     RefuseCommand(*from, *to, inName, out);

@@ -126,6 +126,25 @@ TEST(SpriteSheet, TilesThroughTheirMasksDrawTheSheetOverAPattern) {
   }
   EXPECT_EQ(drawn, expected);
 
+  // Without masks the empty tiles at the end are left out all the same, and transparent pixels
+  // take the colour given.
+  ASSERT_EQ(Convert({"sheet.png", "PLAIN.BSV", "--tiles", "11x9", "--gap", "2", "--palette",
+                     "GAME.PAL", "--transparent", "9"})
+                .status,
+            0);
+  const Bytes plain = BsvData(Read("PLAIN.BSV"));
+  ASSERT_EQ(plain.size(), sprites.size());
+  for (std::size_t k = 0; k < 10; ++k) {
+    const int x0 = static_cast<int>(k % Cols) * (TW + Gap),
+              y0 = static_cast<int>(k / Cols) * (TH + Gap);
+    for (int y = 0; y < TH; ++y) {
+      for (int x = 0; x < TW; ++x) {
+        const int c = index[static_cast<std::size_t>((y0 + y) * SW + x0 + x)];
+        EXPECT_EQ(plain[k * Padded + 4 + static_cast<std::size_t>(y * TW + x)], c < 0 ? 9 : c);
+      }
+    }
+  }
+
   // The first N tiles, empty ones included; more than the sheet holds is refused.
   ASSERT_EQ(
       Convert({"sheet.png", "ALL.BSV", "--tiles", "11x9,12", "--gap", "2", "--palette", "GAME.PAL"})
