@@ -11,7 +11,7 @@ Usage: morvin-convert [options] INPUT OUTPUT
        morvin-convert [options] --out DIR INPUT...
 The kind of each file comes from its extension, in any case:
   pictures  read:    .png .gif (87a and 89a, the first image) .bmp .jpg .jpeg
-            written: .png .gif (GIF87a); .bmp and .jpg are not written
+            written: .png .gif (GIF87a) .bmp (8-bit); .jpg and .jpeg are not written
   MORVIN    .bsv (BSAVE picture block)  .mrg (BASIC statements)  .pal (palette)
   palettes  .gpl (GIMP)  .pal (JASC-PAL text, told apart from MORVIN's .pal by its content)
             .act (Adobe colour table)  .hex (one rrggbb a line)
@@ -37,9 +37,10 @@ BSV to a picture:
   morvin-convert SHIP.BSV ship.png --scale 3        in DEFAULT.PAL's colours (else the VGA
                                                     default palette); --palette NAME.PAL
   morvin-convert SHIP.BSV ship.gif                  GIF87a, which MORVIN's Load G reads
+  morvin-convert SHIP.BSV ship.bmp                  8-bit BMP
 BSV or picture to MRG:
   morvin-convert SHIP.BSV SHIP.MRG --at 100,50 --remove-black
-Picture to a picture through a palette (what it will look like in MORVIN):
+A picture to a picture through a palette (what it will look like in MORVIN):
   morvin-convert ship.png SHIP.GIF                  GIF87a for Load G (warns over 32,000 bytes)
   morvin-convert photo.jpg preview.png --palette GAME.PAL --dither --fit
 Palettes:
@@ -60,7 +61,7 @@ Options (--opt VALUE or --opt=VALUE; each at most once):
   --transparent N    the colour index of transparent pixels (default 0)
   --crop X,Y,W,H     the part of the picture to take
   --fit              scale a larger picture down to 320x200
-  --scale N          each pixel N x N in a PNG or GIF output (1..16)
+  --scale N          each pixel N x N in a PNG, GIF or BMP output (1..16)
   --remove-black     leave colour 0 out of MRG text
   --at X,Y           screen position of the box (MRG, BAS)
   --basic            with a BSV: write NAME.BAS beside it

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/basic.h"
+#include "convert/bmpwriter.h"
 #include "convert/commandline.h"
 #include "convert/files.h"
 #include "convert/mapping.h"
@@ -173,17 +174,16 @@ void Run::RefuseCommand(Kind from, Kind to, const std::string& in, const std::st
                             ? to != Kind::Palette && !(from == Kind::Bsv && to == Kind::Bsv)
                             : false;
   if (!converts) {
-    const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif, or .bas with --data"
-                          : from == Kind::Bsv   ? ".png .gif .mrg .bas"
+    const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif .bmp, or .bas with --data"
+                          : from == Kind::Bsv   ? ".png .gif .bmp .mrg .bas"
                           : from == Kind::Palette
                               ? ".pal .gpl .act .hex"
                               : "nothing: MRG and BAS files are written, not read";
     throw UsageError{"no conversion from " + inExt + " to " + outExt + ": a " + inExt +
                      " file becomes " + targets};
   }
-  if (to == Kind::Picture && outExt != ".png" && outExt != ".gif") {
-    throw UsageError{"pictures are written as .png or .gif (.bmp and .jpg are read only), not " +
-                     out};
+  if (to == Kind::Picture && outExt != ".png" && outExt != ".gif" && outExt != ".bmp") {
+    throw UsageError{"pictures are written as .png, .gif or .bmp (.jpg is read only), not " + out};
   }
   const bool picture = from == Kind::Picture;
   const bool bas = to == Kind::Bas || o_.basic;
@@ -202,7 +202,7 @@ void Run::RefuseCommand(Kind from, Kind to, const std::string& in, const std::st
       {"--transparent", picture, "a picture input"},
       {"--crop", picture, "a picture input"},
       {"--fit", picture, "a picture input"},
-      {"--scale", to == Kind::Picture, "a PNG or GIF output"},
+      {"--scale", to == Kind::Picture, "a PNG, GIF or BMP output"},
       {"--remove-black", to == Kind::Mrg, "an MRG output"},
       {"--at", to == Kind::Mrg || bas, "an MRG or BAS output (or --basic)"},
       {"--basic", picture && to == Kind::Bsv, "a picture written as a BSV"},
@@ -479,6 +479,8 @@ void Run::WritePicture(IndexedPicture pic, const std::string& out, const std::st
   const int scale = o_.scale.value_or(1);
   if (ext == ".png") {
     Write(out, WritePng(pic, scale));
+  } else if (ext == ".bmp") {
+    Write(out, WriteBmp(pic, scale));
   } else {
     if (scale > 1) pic = Enlarged(pic, scale);
     const std::vector<std::uint8_t> bytes = WriteGif87a(pic);

@@ -99,10 +99,10 @@ TEST(ConvertCommands, EachCommandEndsWithItsStatusAndExactlyItsFiles) {
       {{"in.png", "X.BSV", "--at", "1,1"}, 2, {}, "--at applies to an MRG or BAS output"},
       {{"in.png", "X.BSV", "--remove-black"}, 2, {}, "--remove-black applies to an MRG"},
       {{"PIC.BSV", "x.png", "--transparent", "3"}, 2, {}, "--transparent applies to a picture"},
-      {{"PIC.BSV", "X.MRG", "--scale", "2"}, 2, {}, "--scale applies to a PNG or GIF"},
+      {{"PIC.BSV", "X.MRG", "--scale", "2"}, 2, {}, "--scale applies to a PNG, GIF or BMP"},
       {{"GAME.PAL", "x.gpl", "--palette", "GAME.PAL"}, 2, {}, "--palette applies to a picture"},
       {{"PIC.BSV", "X.MRG", "--palette", "GAME.PAL"}, 2, {}, "--palette applies to a picture"},
-      {{"PIC.BSV", "X.PAL"}, 2, {}, "a .bsv file becomes .png .gif .mrg .bas"},
+      {{"PIC.BSV", "X.PAL"}, 2, {}, "a .bsv file becomes .png .gif .bmp .mrg .bas"},
       {{"X.MRG", "x.png"}, 2, {}, "MRG and BAS files are written, not read"},
       {{"in.png", "X.BSV", "--gap", "1"}, 2, {}, "--gap goes with --tiles"},
       {{"in.png", "X.BSV", "--data"}, 2, {}, "--data applies to a BAS output"},
@@ -111,7 +111,8 @@ TEST(ConvertCommands, EachCommandEndsWithItsStatusAndExactlyItsFiles) {
       {{"in.png", "X.BSV", "--dither", "--dither"}, 2, {}, "--dither is given twice"},
       {{"in.png", "X.BSV", "--colours=8", "--colours", "9"}, 2, {}, "--colours is given twice"},
       {{"in.png", "X.BSV", "--tiles", "16x16", "--fit"}, 2, {}, "--fit does not go"},
-      {{"in.png", "X.BMP"}, 2, {}, ".bmp and .jpg are read only"},
+      {{"in.png", "X.JPG"}, 2, {}, ".jpg is read only"},
+      {{"PIC.BSV", "x.jpeg"}, 2, {}, "written as .png, .gif or .bmp"},
       {{"PIC.BSV", "x.gif", "--scale=2"}, 0, {"x.gif"}, ""},
       {{"in.png", "X.MRG", "--at=10,20", "--colours=16"}, 0, {"X.MRG", "X.PAL"}, ""},
       // BASIC: names it can hold, a box on the screen, a MORVIN palette to read.
@@ -227,9 +228,9 @@ TEST(ConvertCommands, VersionHelpAndWarningsSayExactlyWhat) {
   EXPECT_EQ(v.out, std::string("morvin-convert ") + MORVIN_VERSION + "\n");
   const Result h = Convert({"-h"});
   EXPECT_EQ(h.status, 0);
-  for (const char* text :
-       {".jpeg", ".bmp and .jpg are not written", "--tiles WxH[,N]", "--gap G", "--mask", "--data",
-        "--out DIR", "--match RULE", "--force", "--version", "--opt=VALUE", "standard input"}) {
+  for (const char* text : {".jpeg", ".jpg and .jpeg are not written", "--tiles WxH[,N]", "--gap G",
+                           "--mask", "--data", ".bmp (8-bit)", "--out DIR", "--match RULE",
+                           "--force", "--version", "--opt=VALUE", "standard input"}) {
     EXPECT_NE(h.out.find(text), std::string::npos) << text;
   }
   // A noisy full screen: its GIF passes Load G's limit by a stated amount, its MRG is long.
