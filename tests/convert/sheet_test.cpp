@@ -108,6 +108,17 @@ TEST(SpriteSheet, TilesThroughTheirMasksDrawTheSheetOverAPattern) {
     EXPECT_LE(y + TH, ScreenH);
   }
 
+  // The same as one program of DATA lines: colours, tiles, masks and the table, all READ.
+  ASSERT_EQ(Convert({"sheet.png", "SPRD.BAS", "--tiles", "11x9", "--gap", "2", "--mask",
+                     "--palette", "GAME.PAL", "--data"})
+                .status,
+            0);
+  const BasicCheck inData = CheckBasic(Text(Read("SPRD.BAS")));
+  EXPECT_TRUE(inData.faults.empty());
+  EXPECT_TRUE(inData.loaded.empty());
+  EXPECT_EQ(inData.data.size(), 768 + 2 * (sprites.size() / 2 + 1) + 3 * 10);
+  EXPECT_EQ(std::vector<long>(inData.data.end() - 30, inData.data.end()), check.data);
+
   // Each tile at its place in the sheet, by the tests' own PUT, over a pattern.
   Screen drawn = Pattern();
   for (std::size_t k = 0; k < starts.size(); ++k) {
