@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* DefaultPaletteFile = "DEFAULT.PAL";
 // An old colour with no new one this close on all three components keeps its remap entry.
 constexpr int ConvertTolerance = 15;
 

@@ -44,6 +44,16 @@ std::vector<std::uint8_t> MakeBlock(int width, int height, std::span<const std::
   return block;
 }
 
+BlockArray PackBlocks(std::span<const std::vector<std::uint8_t>> blocks) {
+  BlockArray out;
+  for (const std::vector<std::uint8_t>& block : blocks) {
+    out.starts.push_back(out.bytes.size() / 2);
+    out.bytes.insert(out.bytes.end(), block.begin(), block.end());
+    if (out.bytes.size() % 2 != 0) out.bytes.push_back(0);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> BsvFile(std::span<const std::uint8_t> data, std::size_t length) {
   if (length > data.size() || length > BsvMaxData) RaiseError(err::IllegalFunctionCall);
   std::vector<std::uint8_t> file;
@@ -56,9 +66,13 @@ std::vector<std::uint8_t> BsvFile(std::span<const std::uint8_t> data, std::size_
   return file;
 }
 
-std::size_t LoadBsvData(std::span<const std::uint8_t> file, std::span<std::uint8_t> dest) {
+std::size_t BsvDataLength(std::span<const std::uint8_t> file) {
   if (file.size() < BsvHeaderBytes) RaiseError(err::BadFileMode);
-  const std::size_t length = Word(file, 5);
+  return Word(file, 5);
+}
+
+std::size_t LoadBsvData(std::span<const std::uint8_t> file, std::span<std::uint8_t> dest) {
+  const std::size_t length = BsvDataLength(file);
   // More than the buffer holds: refused before a byte is taken in.
   if (length > dest.size()) RaiseError(err::BadFileMode);
   const std::size_t present = std::min(length, file.size() - BsvHeaderBytes);

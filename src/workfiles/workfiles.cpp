@@ -12,10 +12,6 @@ constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
 // The normal view above the message rows.
 constexpr Screen::Rect NormalSurroundings{0, 0, Screen::Width - 1, 183};
 
-constexpr std::array<const char*, 10> OwnFiles{UndoFile,    Undo2File,    FullFile, NFullFile,
-                                               IconFile,    BlockFile,    ZoomFile, MergeFile,
-                                               "TOOLS.ICO", "DEFAULT.PAL"};
-
 // The undo files are checked by the undo itself, which leaves the picture alone when one is
 // damaged; they are not rebuilt.
 bool KeepsCopy(std::string_view file) {

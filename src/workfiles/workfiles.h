@@ -1,16 +1,7 @@
 #pragma once
 
+#include "formats/ownfiles.h"
 #include "program/program.h"
-
-// Work file names.
-inline constexpr const char* UndoFile = "UNDO.BSV";
-inline constexpr const char* Undo2File = "UNDO2.BSV";
-inline constexpr const char* FullFile = "FULL.TMP";
-inline constexpr const char* NFullFile = "NFULL.TMP";
-inline constexpr const char* IconFile = "ICON.TMP";
-inline constexpr const char* BlockFile = "BLOCK.TMP";
-inline constexpr const char* ZoomFile = "ZOOM.TMP";
-inline constexpr const char* MergeFile = "MERGE.TMP";
 
 // The program's own files, the work files, TOOLS.ICO and DEFAULT.PAL: no save may take their
 // names, which is refused as an illegal name (64).

@@ -161,6 +161,16 @@ TEST(Convert, BsvToPngToBsvIsExactAndImageMagickSeesTheColours) {
   ASSERT_EQ(d.run("--palette GAME.PAL PIC.BSV pic.gif").status, 0);
   EXPECT_EQ(Text(d.read("pic.gif")).substr(0, 6), "GIF87a");
   EXPECT_EQ(MagickRgb(d, "pic.gif"), ExpectedRgb(px, pal, 37, 1));
+  // BMP rows of 37 and 74 bytes, each padded to four.
+  for (int scale : {1, 2}) {
+    ASSERT_EQ(
+        d.run("--palette GAME.PAL --scale " + std::to_string(scale) + " PIC.BSV pic.bmp").status,
+        0);
+    EXPECT_EQ(MagickRgb(d, "pic.bmp"), ExpectedRgb(px, pal, 37, scale)) << scale;
+  }
+  ASSERT_EQ(d.run("--palette GAME.PAL --scale 1 PIC.BSV pic.bmp").status, 0);
+  ASSERT_EQ(d.run("--palette GAME.PAL pic.bmp BMP.BSV").status, 0);
+  EXPECT_EQ(d.read("BMP.BSV"), d.read("PIC.BSV"));
 }
 
 TEST(Convert, BsvIsShownInDefaultPalOfTheDirectoryElseTheVgaColours) {

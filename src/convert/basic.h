@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/palettetext.h"
+
+// What a QuickBasic / QB64 program shows: one INTEGER array of blocks (a picture, or the tiles
+// of a sheet), the masks of the same layout when there are any, and the colours to set.
+struct BasicPicture {
+  int width = 0, height = 0;         // of each block
+  std::vector<std::size_t> starts;   // the element index of each block
+  std::vector<std::uint8_t> blocks;  // the array's bytes
+  std::optional<std::vector<std::uint8_t>> masks;
+  int x = 0, y = 0;  // where a single block goes
+  // BLOADed from these files (DOS names in the program's directory), or READ from DATA lines
+  // when empty.
+  std::string blockFile, maskFile;
+  // Set from this MORVIN .PAL, or from DATA lines when `colours` is given; the starting colours
+  // when neither is.
+  std::optional<std::string> paletteFile;
+  std::optional<Palette256> colours;
+};
+
+// Arrays of more elements are dynamic, so that a compiled program keeps them out of its 64 KB
+// data segment.
+inline constexpr std::size_t StaticArrayBytes = 32768;
+// A DATA line's longest, as the QuickBasic editor takes it.
+inline constexpr std::size_t MaxBasicLine = 255;
+
+// The program's text, lines ended by CR LF. A single block must lie on the 320x200 screen;
+// tiles are laid out in rows, a screenful at a time. The names are put in BASIC strings as they
+// are: they must hold no quote.
+std::string BasicProgram(const BasicPicture& picture);
+
+// Whether DOS QuickBasic can open the file: an 8.3 name of DOS characters.
+bool IsDosName(const std::string& name);

@@ -1,0 +1,212 @@
+#include "convert/commandline.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+const char* const HelpText =
+    R"(morvin-convert: pictures to and from MORVIN's files (BSV, MRG, PAL)
+
+Usage: morvin-convert [options] INPUT OUTPUT
+       morvin-convert [options] --out DIR INPUT...
+The kind of each file comes from its extension, in any case:
+  pictures  read:    .png .gif (87a and 89a, the first image) .bmp .jpg .jpeg
+            written: .png .gif (GIF87a) .bmp (8-bit); .jpg and .jpeg are not written
+  MORVIN    .bsv (BSAVE picture block)  .mrg (BASIC statements)  .pal (palette)
+  palettes  .gpl (GIMP)  .pal (JASC-PAL text, told apart from MORVIN's .pal by its content)
+            .act (Adobe colour table)  .hex (one rrggbb a line)
+  programs  .bas (QuickBasic / QB64), written only
+"-" is standard input or output: an input's kind is found from its content (--from KIND
+for .act and .hex), an output's kind is given with --to KIND (png, gif, bsv, mrg, pal, ...).
+
+Picture to BSV (at most 320x200; the picture's own colours are matched onto a palette):
+  morvin-convert ship.png SHIP.BSV                  new palette of 256, written as SHIP.PAL
+  morvin-convert ship.png SHIP.BSV --colours 16     new palette of at most 16 colours
+  morvin-convert ship.png SHIP.BSV --palette GAME.PAL --dither
+                                                    onto an existing palette, nearest colour
+  morvin-convert logo.gif LOGO.BSV --transparent 5  transparent pixels become colour 5 (else 0)
+  morvin-convert photo.jpg PIC.BSV --fit            scaled down to fit, keeping the aspect
+  morvin-convert photo.png PIC.BSV --crop 0,0,320,200
+  morvin-convert ship.png SHIP.BSV --basic          also SHIP.BAS, which shows it in BASIC
+Sprite sheets and masks:
+  morvin-convert sheet.png SPRITES.BSV --tiles 16x16 --gap 1 --mask --basic
+                                                    every tile's block in one array, the
+                                                    masks in SPRITES.MSK, and SPRITES.BAS
+                                                    that PUTs each with AND and OR
+BSV to a picture:
+  morvin-convert SHIP.BSV ship.png --scale 3        in DEFAULT.PAL's colours (else the VGA
+                                                    default palette); --palette NAME.PAL
+  morvin-convert SHIP.BSV ship.gif                  GIF87a, which MORVIN's Load G reads
+  morvin-convert SHIP.BSV ship.bmp                  8-bit BMP
+BSV or picture to MRG:
+  morvin-convert SHIP.BSV SHIP.MRG --at 100,50 --remove-black
+A picture to a picture through a palette (what it will look like in MORVIN):
+  morvin-convert ship.png SHIP.GIF                  GIF87a for Load G (warns over 32,000 bytes)
+  morvin-convert photo.jpg preview.png --palette GAME.PAL --dither --fit
+Palettes:
+  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex, and .pal for JASC-PAL
+  morvin-convert sunset.gpl SUNSET.PAL
+A BASIC program:
+  morvin-convert SHIP.BSV SHIP.BAS --palette SHIP.PAL --at 10,20
+  morvin-convert ship.png SHIP.BAS --data           one file: the picture and its colours
+                                                    in DATA lines
+Many files:
+  morvin-convert --out sprites *.png                sprites/NAME.BSV and NAME.PAL for each
+
+Options (--opt VALUE or --opt=VALUE; each at most once):
+  --palette NAME     colours of an existing palette file (any palette kind above)
+  --colours N        a new palette of at most N colours (2..256; default 256)
+  --dither           error diffusion when matching colours
+  --match RULE       onto --palette: perceptual (default) or max-channel (MORVIN's own rule)
+  --transparent N    the colour index of transparent pixels (default 0)
+  --crop X,Y,W,H     the part of the picture to take
+  --fit              scale a larger picture down to 320x200
+  --scale N          each pixel N x N in a PNG, GIF or BMP output (1..16)
+  --remove-black     leave colour 0 out of MRG text
+  --at X,Y           screen position of the box (MRG, BAS)
+  --basic            with a BSV: write NAME.BAS beside it
+  --data             in a BAS program: the picture and palette as DATA lines, no other file
+  --tiles WxH[,N]    a sprite sheet cut into WxH tiles in reading order (the first N)
+  --gap G            G pixels between the tiles of the sheet
+  --mask             with a BSV: NAME.MSK, the masks for PUT with AND (255 where transparent)
+  --out DIR          the outputs of every input in DIR, named after it (--to KIND, else BSV
+                     for a picture and PNG for a BSV)
+  --from KIND        the kind of standard input; --to KIND the kind of the output
+  --force            allow an output named as one of MORVIN's own files (DEFAULT.PAL,
+                     TOOLS.ICO, the work files); side files are never so named
+  --help, --version
+Errors give one line naming the file, exit status 1 (2 for a wrong command line); no
+output file is written unless every one is complete.
+)";
+
+namespace {
+
+int Number(const std::string& option, const std::string& text, int low, int high) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
+    throw UsageError{option + " takes a number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not \"" + text + "\""};
+  }
+  return v;
+}
+
+// N numbers separated by `separator`.
+template <std::size_t N>
+std::array<int, N> Numbers(const std::string& option, const std::string& text, char separator,
+                           int low, int high, const char* form) {
+  std::array<int, N> out{};
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::size_t end = text.find(separator, from);
+    if ((k + 1 < N) != (end != std::string::npos)) {
+      throw UsageError{option + " takes " + form + ", not \"" + text + "\""};
+    }
+    out[k] = Number(option, text.substr(from, end - from), low, high);
+    from = end + 1;
+  }
+  return out;
+}
+
+TileSize Tiles(const std::string& option, const std::string& text) {
+  TileSize t;
+  const std::size_t comma = text.find(',');
+  const auto size = Numbers<2>(option, text.substr(0, comma), 'x', 1, 320, "WxH[,N]");
+  t.width = size[0];
+  t.height = size[1];
+  if (t.height > 200) throw UsageError{option + ": a tile is at most 320x200, not " + text};
+  if (comma != std::string::npos) t.count = Number(option, text.substr(comma + 1), 1, 32767);
+  return t;
+}
+
+std::string OneOf(const std::string& option, const std::string& text,
+                  std::initializer_list<const char*> choices) {
+  std::string list;
+  for (const char* c : choices) {
+    if (text == c) return text;
+    list += (list.empty() ? "" : " or ") + std::string(c);
+  }
+  throw UsageError{option + " takes " + list + ", not \"" + text + "\""};
+}
+
+}  // namespace
+
+Options ParseCommandLine(std::span<const std::string> args) {
+  Options o;
+  using Setter = std::function<void(const std::string& name, const std::string& value)>;
+  // The options that take a value.
+  const std::map<std::string, Setter> valued = {
+      {"--palette", [&](auto&, auto& v) { o.palette = v; }},
+      {"--colours", [&](auto& n, auto& v) { o.colours = Number(n, v, 2, 256); }},
+      {"--match",
+       [&](auto& n, auto& v) {
+         o.match = OneOf(n, v, {"perceptual", "max-channel"});
+       }},
+      {"--transparent", [&](auto& n, auto& v) { o.transparent = Number(n, v, 0, 255); }},
+      {"--crop", [&](auto& n, auto& v) { o.crop = Numbers<4>(n, v, ',', 0, 65535, "X,Y,W,H"); }},
+      {"--scale", [&](auto& n, auto& v) { o.scale = Number(n, v, 1, 16); }},
+      {"--at", [&](auto& n, auto& v) { o.at = Numbers<2>(n, v, ',', 0, 319, "X,Y"); }},
+      {"--tiles", [&](auto& n, auto& v) { o.tiles = Tiles(n, v); }},
+      {"--gap", [&](auto& n, auto& v) { o.gap = Number(n, v, 0, 319); }},
+      {"--out", [&](auto&, auto& v) { o.outDir = v; }},
+      {"--from", [&](auto&, auto& v) { o.from = v; }},
+      {"--to", [&](auto&, auto& v) { o.to = v; }},
+  };
+  const std::map<std::string, bool*> flags = {
+      {"--dither", &o.dither}, {"--fit", &o.fit},   {"--remove-black", &o.removeBlack},
+      {"--basic", &o.basic},   {"--data", &o.data}, {"--mask", &o.mask},
+      {"--force", &o.force},   {"--help", &o.help}, {"--version", &o.version},
+  };
+  bool filesOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (filesOnly || a == "-" || a.empty() || a[0] != '-') {
+      o.files.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      filesOnly = true;
+      continue;
+    }
+    std::string name = a == "-h" ? "--help" : a;
+    std::optional<std::string> value;
+    if (const std::size_t eq = name.find('=');
+        name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "--colors") name = "--colours";
+    if (!o.given.insert(name).second && (valued.count(name) || flags.count(name))) {
+      throw UsageError{name + " is given twice"};
+    }
+    if (const auto v = valued.find(name); v != valued.end()) {
+      if (!value) {
+        if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+        value = args[++i];
+      }
+      v->second(name, *value);
+    } else if (const auto f = flags.find(name); f != flags.end()) {
+      if (value) throw UsageError{name + " takes no value"};
+      *f->second = true;
+    } else {
+      throw UsageError{"unknown option " + a};
+    }
+  }
+  if (o.help || o.version) return o;
+  if (o.outDir) {
+    if (o.files.empty()) throw UsageError{"--out needs at least one input file"};
+  } else if (o.files.size() != 2) {
+    throw UsageError{"give one input and one output file, or --out DIR and the inputs"};
+  }
+  if (o.palette && o.colours) throw UsageError{"--palette and --colours exclude each other"};
+  if (o.crop && o.fit) throw UsageError{"--crop and --fit exclude each other"};
+  if (o.gap && !o.tiles) throw UsageError{"--gap goes with --tiles (the space between tiles)"};
+  if (o.match && !o.palette)
+    throw UsageError{"--match goes with --palette (it is how pixels take its colours)"};
+  if (o.tiles && o.fit) throw UsageError{"--fit does not go with --tiles: a sheet is cut as it is"};
+  if (o.mask && o.transparent) {
+    throw UsageError{
+        "--transparent does not go with --mask: a masked sprite is 0 where transparent"};
+  }
+  return o;
+}
