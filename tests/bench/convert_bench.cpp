@@ -72,12 +72,19 @@ void PngToBsvOntoAnExistingPalette(benchmark::State& state) {
   const IndexedPicture made = NewPalette(ReadPicture(PhotoPng(), PictureKind::Png), 256, false, 0);
   for (auto _ : state) {
     const Picture pic = ReadPicture(PhotoPng(), PictureKind::Png);
-    const IndexedPicture out = MapOntoPalette(pic, made.palette, state.range(0) != 0, 0);
+    const IndexedPicture out = MapOntoPalette(pic, made.palette, state.range(0) != 0, 0,
+                                              static_cast<MatchRule>(state.range(1)));
     const Bytes block = MakeBlock(out.width, out.height, out.pixels);
     Bytes bsv = BsvFile(block, block.size());
     benchmark::DoNotOptimize(bsv.data());
   }
 }
-BENCHMARK(PngToBsvOntoAnExistingPalette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: dithered, and the rule (0 perceptual, 1 MORVIN's largest channel difference).
+BENCHMARK(PngToBsvOntoAnExistingPalette)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
