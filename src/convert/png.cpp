@@ -16,8 +16,9 @@ void Check(int status, const char* what) {
   }
 }
 
-// Text and profile chunks may be as long as the file; what they inflate to is bounded as well.
-constexpr std::size_t ChunkCacheMargin = std::size_t{1} << 22;
+// What the chunks beside the pixels may take, text and profiles: their own bytes, and what a
+// compressed one inflates to (libspng bounds that by the chunk size too).
+constexpr std::size_t InflatedChunkBytes = std::size_t{16} << 20;
 
 void ReadIndexes(spng_ctx* ctx, const spng_ihdr& ihdr, Picture& pic) {
   spng_plte plte{};
@@ -82,7 +83,8 @@ Picture ReadPng(std::span<const std::uint8_t> bytes) {
   SpngPtr ctx(spng_ctx_new(0), spng_ctx_free);
   if (!ctx) FailPicture("out of memory");
   spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-  spng_set_chunk_limits(ctx.get(), bytes.size(), bytes.size() + ChunkCacheMargin);
+  spng_set_chunk_limits(ctx.get(), bytes.size() + InflatedChunkBytes,
+                        bytes.size() + InflatedChunkBytes);
   Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()), "header");
   spng_ihdr ihdr{};
   Check(spng_get_ihdr(ctx.get(), &ihdr), "header");
