@@ -52,9 +52,12 @@ bool Level(int v) {
   return v >= 0 && v <= 255;
 }
 
+std::string Colours(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " colour" : " colours");
+}
+
 [[noreturn]] void TooMany(const char* what, std::size_t count) {
-  Fail(std::string(what) + " lists " + std::to_string(count) +
-       " colours, more than the 256 a palette holds");
+  Fail(std::string(what) + " lists " + Colours(count) + ", more than the 256 a palette holds");
 }
 
 Palette256 FromList(const std::vector<Rgb8>& colours, const char* what) {
@@ -124,8 +127,8 @@ Palette256 ReadJasc(std::span<const std::uint8_t> bytes) {
   while (lines.size() > 3 && Trimmed(lines.back()).empty()) lines.pop_back();
   const std::size_t listed = lines.size() - 3;
   if (listed != static_cast<std::size_t>(count)) {
-    Fail("the JASC-PAL palette announces " + std::to_string(count) + " colours but lists " +
-         std::to_string(listed));
+    Fail("the JASC-PAL palette announces " + Colours(static_cast<std::size_t>(count)) +
+         " but lists " + std::to_string(listed));
   }
   if (listed > 256) TooMany("the JASC-PAL palette", listed);
   std::vector<Rgb8> colours;
