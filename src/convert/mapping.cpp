@@ -159,10 +159,6 @@ int PerceptualColour::operator()(int red8, int green8, int blue8) {
   return index_[first + i];
 }
 
-bool IsTransparent(const Rgba& c) {
-  return c.a < 128;
-}
-
 namespace {
 
 // The 8-bit level each 8-bit level of the picture stands for: a VGA palette written times 4 is

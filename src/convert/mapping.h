@@ -53,12 +53,10 @@ class PerceptualColour {
 // palette conversion.
 enum class MatchRule { Perceptual, MaxChannel };
 
-// Transparent pixels (alpha below half) take index `transparent`.
-bool IsTransparent(const Rgba& c);
-
-// Onto an existing palette: a pixel of an indexed picture keeps its index when the palette
-// holds that very colour there; every other pixel takes the nearest colour by `rule`, with
-// Floyd-Steinberg error diffusion (serpentine) when `dither` is set.
+// Onto an existing palette: transparent pixels take `transparent`, a pixel of an indexed picture
+// keeps its index when the palette holds that very colour there, and every other pixel takes
+// the nearest colour by `rule`, with Floyd-Steinberg error diffusion (serpentine) when `dither`
+// is set.
 IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette, bool dither,
                               int transparent, MatchRule rule = MatchRule::Perceptual);
 // Onto a new palette of at most `colours` entries. An indexed picture whose opaque pixels use

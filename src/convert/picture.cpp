@@ -38,7 +38,9 @@ std::array<Rgba, 256> Colours8(const IndexedPicture& picture) {
 
 LevelScale ScaleOf(std::span<const Rgba> colours) {
   int low = 0;
-  for (const Rgba& c : colours) low |= c.r | c.g | c.b;
+  for (const Rgba& c : colours) {
+    if (!IsTransparent(c)) low |= c.r | c.g | c.b;
+  }
   return (low & 3) == 0 ? LevelScale::Times4 : LevelScale::Rounded;
 }
 

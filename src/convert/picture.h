@@ -27,6 +27,11 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// A pixel of alpha below half is transparent: it takes the transparent index.
+inline bool IsTransparent(const Rgba& c) {
+  return c.a < 128;
+}
+
 // A picture as read: its colours, and for a picture made of palette indexes (indexed PNG, GIF,
 // BMP of up to 8 bits) the indexes and that palette as well.
 struct Picture {
@@ -40,6 +45,7 @@ struct Picture {
 // How 8-bit levels become 6-bit ones. A set of colours whose every level is a multiple of 4 is
 // a VGA palette written times 4 (252 for 63), as DOS tools store one, and is divided by 4; any
 // other set is rounded to the nearest level, which takes the levels of v * 255 / 63 exactly.
+// Transparent colours do not count.
 enum class LevelScale { Rounded, Times4 };
 LevelScale ScaleOf(std::span<const Rgba> colours);
 PackedColor Colour6(const Rgba& c, LevelScale scale);

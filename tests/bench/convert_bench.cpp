@@ -3,15 +3,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
+// jpeglib.h after the standard headers: it needs their types.
+#include <jpeglib.h>
 
 #include "convert/mapping.h"
 #include "convert/picture.h"
 #include "formats/bsv.h"
 
 // morvin-convert's work on a 320x200 photo-like PNG (smooth colour fields with grain, so that
-// most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one.
+// most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one;
+// and a camera's 4000x3000 JPEG fitted to the screen.
 
 namespace {
 
@@ -86,5 +90,61 @@ BENCHMARK(PngToBsvOntoAnExistingPalette)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A photo of 4000x3000 at quality 90, as a camera writes it.
+const Bytes& CameraJpeg() {
+  static const Bytes jpeg = [] {
+    constexpr int W = 4000, H = 3000;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = W;
+    info.image_height = H;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(3 * W);
+    std::uint32_t seed = 3;
+    while (info.next_scanline < info.image_height) {
+      const double y = info.next_scanline;
+      for (int x = 0; x < W; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const int grain = static_cast<int>(seed >> 28) - 8;
+        auto level = [&](double v) {
+          return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + grain, 0, 255));
+        };
+        row[3 * x] = level(128 + 120 * std::sin(x / 370.0 + y / 530.0));
+        row[3 * x + 1] = level(128 + 110 * std::cos(x / 230.0 - y / 310.0));
+        row[3 * x + 2] = level(40 + 200.0 * y / (H - 1));
+      }
+      JSAMPROW line = row.data();
+      jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+  }();
+  return jpeg;
+}
+
+void CameraJpegFittedToABsv(benchmark::State& state) {
+  const Bytes& jpeg = CameraJpeg();
+  for (auto _ : state) {
+    const Picture pic = Fit(ReadPicture(jpeg, PictureKind::Jpeg), 320, 200);
+    const IndexedPicture out = NewPalette(pic, 256, false, 0);
+    const Bytes block = MakeBlock(out.width, out.height, out.pixels);
+    Bytes bsv = BsvFile(block, block.size());
+    benchmark::DoNotOptimize(bsv.data());
+  }
+}
+BENCHMARK(CameraJpegFittedToABsv)->Unit(benchmark::kMillisecond);
 
 }  // namespace
