@@ -2,21 +2,17 @@
 // a reference decoder reads from them, hand-made BMP corner cases, JPEG colour spaces, damage
 // and orientation, and PNG text and 16-bit levels.
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "convert/encode_test_util.h"
 #include "convert/picture.h"
-// jpeglib.h after the standard headers: it needs their types.
-#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 
@@ -168,39 +164,6 @@ TEST(BmpReader, DamagedOrUnknownBitmapsAreRefusedWithTheReason) {
 
 // ---- JPEG ----
 
-// A JPEG of `width` x `height` through libjpeg, of three (RGB) or four (CMYK) bytes a pixel;
-// Adobe's marker (and its inverted CMYK) only when `adobe` is set.
-Bytes Jpeg(int width, int height, const Bytes& samples, bool cmyk, bool adobe = true) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = cmyk ? 4 : 3;
-  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int c = 0; c < info.num_components; ++c) {
-    info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  }
-  info.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_start_compress(&info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + info.next_scanline * stride);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
-}
-
 bool Near(const Rgba& a, const Rgba& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
          std::abs(a.b - b.b) <= tolerance && a.a == b.a;
@@ -218,7 +181,8 @@ TEST(JpegReader, CmykIsReadInItsColoursWithAdobesInvertedInksOrPlainOnes) {
     for (int i = 0; i < 16 * 8; ++i) {
       for (int c : ink) samples.push_back(static_cast<std::uint8_t>(adobe ? 255 - c : c));
     }
-    const Picture pic = ReadPicture(Jpeg(16, 8, samples, true, adobe), PictureKind::Jpeg);
+    const Picture pic =
+        ReadPicture(encode::Jpeg(16, 8, samples, true, 100, adobe), PictureKind::Jpeg);
     ASSERT_EQ(pic.pixels.size(), 16u * 8);
     for (const Rgba& p : pic.pixels) {
       ASSERT_TRUE(Near(p, want, 2))
@@ -241,7 +205,7 @@ Bytes Quarters() {
 }
 
 TEST(JpegReader, AJpegWithoutItsEndMarkerIsWholeAndOneCutInItsDataIsRefused) {
-  const Bytes whole = Jpeg(32, 16, Quarters(), false);
+  const Bytes whole = encode::Jpeg(32, 16, Quarters(), false, 100);
   const Picture full = ReadPicture(whole, PictureKind::Jpeg);
   for (std::size_t cut : {1, 2}) {
     const Bytes shorter(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
@@ -292,7 +256,7 @@ TEST(JpegReader, ExifOrientationTurnsAndMirrorsThePictureUpright) {
       {5, {red, blue, green, white}}, {6, {blue, red, white, green}},
       {7, {white, green, blue, red}}, {8, {green, white, red, blue}},
   };
-  const Bytes plain = Jpeg(32, 16, Quarters(), false);
+  const Bytes plain = encode::Jpeg(32, 16, Quarters(), false, 100);
   for (const Case& c : cases) {
     for (bool bigEndian : {false, true}) {
       SCOPED_TRACE(std::to_string(c.orientation) + (bigEndian ? " MM" : " II"));
@@ -311,40 +275,11 @@ TEST(JpegReader, ExifOrientationTurnsAndMirrorsThePictureUpright) {
 
 // ---- PNG ----
 
-// A PNG through libspng, with one text chunk of `textBytes` letters (compressed when `zipped`).
-Bytes Png(int width, int height, int colourType, int depth, Bytes image, std::size_t textBytes = 0,
-          bool zipped = false) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(width);
-  ihdr.height = static_cast<std::uint32_t>(height);
-  ihdr.bit_depth = static_cast<std::uint8_t>(depth);
-  ihdr.color_type = static_cast<std::uint8_t>(colourType);
-  spng_set_ihdr(ctx, &ihdr);
-  std::string text(textBytes, 'x');
-  spng_text chunk{};
-  std::strcpy(chunk.keyword, "Comment");
-  chunk.type = zipped ? SPNG_ZTXT : SPNG_TEXT;
-  chunk.length = text.size();
-  chunk.text = text.data();
-  if (textBytes > 0) spng_set_text(ctx, &chunk, 1);
-  const int status =
-      spng_encode_image(ctx, image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  std::size_t size = 0;
-  int error = 0;
-  auto* out = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
-  spng_ctx_free(ctx);
-  if (status != 0 || out == nullptr) throw std::runtime_error("spng_encode_image");
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
-}
-
 TEST(PngReader, LongTextChunksAreNoReasonToRefuseAPicture) {
   const Bytes rgb = {255, 0, 0, 0, 0, 255};
   for (bool zipped : {false, true}) {
-    const Bytes png = Png(2, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb, std::size_t{4} << 20, zipped);
+    const Bytes png =
+        encode::Png(2, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, rgb, std::size_t{4} << 20, zipped);
     if (!zipped) {
       ASSERT_GT(png.size(), std::size_t{4} << 20);
     }
@@ -365,7 +300,7 @@ TEST(PngReader, SixteenBitLevelsKeepTheirNearestSixBitLevel) {
   }
   const int width = static_cast<int>(want.size());
   const Picture pic =
-      ReadPicture(Png(width, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, image), PictureKind::Png);
+      ReadPicture(encode::Png(width, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, image), PictureKind::Png);
   ASSERT_EQ(pic.pixels.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(Level6(pic.pixels[i].r), want[i]) << i * 7;
