@@ -102,7 +102,8 @@ Bytes Bmp(int width, int height, int bits, int compression, const Bytes& table, 
   le(static_cast<std::uint32_t>(bits), 2);
   le(static_cast<std::uint32_t>(compression), 4);
   le(static_cast<std::uint32_t>(data.size()), 4);
-  le(0, 8);
+  le(0, 4);  // the resolution
+  le(0, 4);
   le(static_cast<std::uint32_t>(table.size() / 4), 4);
   le(0, 4);
   b.insert(b.end(), table.begin(), table.end());
