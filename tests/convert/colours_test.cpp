@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "convert/encode_test_util.h"
 #include "convert/mapping.h"
 #include "formats/palette.h"
 
@@ -126,6 +128,33 @@ TEST(NewPalette, FewColoursAreTakenExactlyAndMoreAreQuantized) {
   const IndexedPicture q = NewPalette(many, 8, false, 0);
   EXPECT_LE(std::set<std::uint8_t>(q.pixels.begin(), q.pixels.end()).size(), 8u);
   EXPECT_LT(*std::max_element(q.pixels.begin(), q.pixels.end()), 8);
+}
+
+TEST(NewPalette, ASixteenBitGreyRampTakesTheNearestLevelOfEachGrey) {
+  // 100 greys from 0 to 65535 in a 16-bit PNG; the error in 8-bit units against the 16-bit
+  // level, which rounding to 6 bits keeps within half a 6-bit step.
+  encode::Bytes image;
+  std::vector<double> want;
+  for (int i = 0; i < 100; ++i) {
+    const auto v = static_cast<std::uint16_t>((i * 65535 * 2 + 99) / (2 * 99));
+    image.resize(image.size() + 2);
+    std::memcpy(image.data() + image.size() - 2, &v, 2);  // libspng takes the host's order
+    want.push_back(v / 257.0);
+  }
+  const Picture ramp =
+      ReadPicture(encode::Png(100, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, image), PictureKind::Png);
+  const IndexedPicture out = NewPalette(ramp, 256, false, 0);
+  double sum = 0, worst = 0;
+  for (std::size_t i = 0; i < 100; ++i) {
+    const ColorLevels c = SplitColor(out.palette[out.pixels[i]]);
+    ASSERT_EQ(c.red, c.green);
+    ASSERT_EQ(c.red, c.blue);
+    const double e = std::abs(Level8(c.red) - want[i]);
+    sum += e;
+    worst = std::max(worst, e);
+  }
+  EXPECT_LT(sum / 100, 1.01);
+  EXPECT_LT(worst, 255.0 / 63 / 2 + 0.01);
 }
 
 TEST(NewPalette, LevelsTimesFourAreReadAsTheSixBitLevelsTheyHold) {
