@@ -27,7 +27,8 @@ class NearestColour {
 };
 
 // The nearest colour of a palette to an 8-bit colour by squared distance in a weighted RGB that
-// follows the eye (green counts most, blue least), the lowest index among equals.
+// follows the eye (green counts 4, red and blue 3), the lowest index among equals; the entries
+// that can be nearest are listed for each cube of colours when one of it is first looked up.
 class PerceptualColour {
  public:
   explicit PerceptualColour(const Palette256& palette);
