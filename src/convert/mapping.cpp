@@ -75,7 +75,7 @@ int NearestColour::operator()(int red6, int green6, int blue6) {
 
 // Weighted RGB: green, to which the eye is most sensitive, counts most.
 constexpr int Weight[3] = {3, 4, 3};
-// Candidate lists for cubes of 32 levels a side, and within them for cubes of 8.
+// Candidate lists for cubes of 32 levels a side, and within them for cubes of 16.
 constexpr int CoarseShift = 5, FineShift = 4;
 constexpr int CoarseSide = 256 >> CoarseShift, FineSide = 256 >> FineShift;
 
