@@ -19,7 +19,7 @@ cp "$BUILD/DEFAULT.PAL" .
 
 # The pictures: a plasma, a photo-like swirl, ImageMagick's rose and its logo, all 320x200.
 convert -seed 7 -size 320x200 plasma:fractal plasma.png
-convert -size 320x200 gradient:orange-navy -swirl 180 -attenuate 0.3 +noise Gaussian swirl.png
+convert -seed 3 -size 320x200 gradient:orange-navy -swirl 180 -attenuate 0.3 +noise Gaussian swirl.png
 convert rose: -resize '320x200!' rose.png
 convert logo: -resize '320x200!' logo.png
 

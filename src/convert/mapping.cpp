@@ -85,78 +85,85 @@ PerceptualColour::PerceptualColour(const Palette256& palette)
     const ColorLevels c = SplitColor(palette[j]);
     entries_[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
   }
+  coarseReach_ = ReachOf(CoarseShift);
+  fineReach_ = ReachOf(FineShift);
+}
+
+PerceptualColour::Reach PerceptualColour::ReachOf(int shift) const {
+  const int side = 1 << shift, cells = 256 >> shift;
+  Reach reach;
+  reach.inside.resize(3 * static_cast<std::size_t>(cells) * 256);
+  reach.outside.resize(reach.inside.size());
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (int cell = 0; cell < cells; ++cell) {
+      const int low = cell * side, high = low + side - 1;
+      for (std::size_t j = 0; j < 256; ++j) {
+        const int e = entries_[j][k];
+        const int inside = e < low ? low - e : e > high ? e - high : 0;
+        const int outside = std::max(std::abs(e - low), std::abs(e - high));
+        const std::size_t at = (k * static_cast<std::size_t>(cells) + cell) * 256 + j;
+        reach.inside[at] = Weight[k] * inside * inside;
+        reach.outside[at] = Weight[k] * outside * outside;
+      }
+    }
+  }
+  return reach;
 }
 
 PerceptualColour::Span PerceptualColour::Filter(std::span<const std::uint8_t> from,
-                                                const std::array<int, 3>& low, int side) {
+                                                const Reach& reach, int shift, int red8, int green8,
+                                                int blue8) {
   // An entry can be nearest to a colour of the cube only if its distance to the cube is no more
   // than the smallest distance any entry has to the cube's farthest colour from it.
-  const std::size_t n = from.size();
-  std::array<int, 256> nearest, farthest;
+  const auto cells = static_cast<std::size_t>(256 >> shift);
+  const std::size_t row[3] = {static_cast<std::size_t>(red8 >> shift) * 256,
+                              (cells + static_cast<std::size_t>(green8 >> shift)) * 256,
+                              (2 * cells + static_cast<std::size_t>(blue8 >> shift)) * 256};
+  const int* in[3] = {&reach.inside[row[0]], &reach.inside[row[1]], &reach.inside[row[2]]};
+  const int* out[3] = {&reach.outside[row[0]], &reach.outside[row[1]], &reach.outside[row[2]]};
   int bound = std::numeric_limits<int>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::array<int, 3>& e = entries_[from[i]];
-    nearest[i] = farthest[i] = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const int below = low[k] - e[k], above = e[k] - (low[k] + side - 1);
-      const int inside = std::max({0, below, above});
-      const int outside = std::max(std::abs(below), std::abs(above));
-      nearest[i] += Weight[k] * inside * inside;
-      farthest[i] += Weight[k] * outside * outside;
-    }
-    bound = std::min(bound, farthest[i]);
-  }
+  for (std::uint8_t j : from) bound = std::min(bound, out[0][j] + out[1][j] + out[2][j]);
   const auto first = static_cast<std::uint32_t>(index_.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (nearest[i] > bound) continue;
-    const std::array<int, 3>& e = entries_[from[i]];
-    index_.push_back(from[i]);
-    red_.push_back(e[0]);
-    green_.push_back(e[1]);
-    blue_.push_back(e[2]);
+  for (std::uint8_t j : from) {
+    if (in[0][j] + in[1][j] + in[2][j] > bound) continue;
+    index_.push_back(j);
+    red_.push_back(entries_[j][0]);
+    green_.push_back(entries_[j][1]);
+    blue_.push_back(entries_[j][2]);
   }
   return {first, static_cast<std::uint32_t>(index_.size()) - first};
 }
 
 int PerceptualColour::operator()(int red8, int green8, int blue8) {
-  const int c[3] = {red8, green8, blue8};
-  auto at = [&](int shift, int side) {
-    return static_cast<std::size_t>((((c[0] >> shift) * side) + (c[1] >> shift)) * side +
-                                    (c[2] >> shift));
+  auto at = [&](int shift) {
+    const int side = 256 >> shift;
+    return static_cast<std::size_t>(((red8 >> shift) * side + (green8 >> shift)) * side +
+                                    (blue8 >> shift));
   };
-  auto corner = [&](int shift) {
-    return std::array<int, 3>{c[0] >> shift << shift, c[1] >> shift << shift,
-                              c[2] >> shift << shift};
-  };
-  Span& fine = fine_[at(FineShift, FineSide)];
+  Span& fine = fine_[at(FineShift)];
   if (fine.count == 0) {
-    Span& coarse = coarse_[at(CoarseShift, CoarseSide)];
+    Span& coarse = coarse_[at(CoarseShift)];
     if (coarse.count == 0) {
       std::array<std::uint8_t, 256> all{};
       for (std::size_t j = 0; j < 256; ++j) all[j] = static_cast<std::uint8_t>(j);
-      coarse = Filter(all, corner(CoarseShift), 1 << CoarseShift);
+      coarse = Filter(all, coarseReach_, CoarseShift, red8, green8, blue8);
     }
     // The coarse list copied out first: the lists may move as the fine one is added.
     std::array<std::uint8_t, 256> from{};
     std::copy_n(index_.begin() + coarse.first, coarse.count, from.begin());
-    fine = Filter(std::span(from).first(coarse.count), corner(FineShift), 1 << FineShift);
+    fine = Filter(std::span(from).first(coarse.count), fineReach_, FineShift, red8, green8, blue8);
   }
-  // The distances to every candidate, then the first of the smallest (the lists hold ascending
-  // indexes: the lowest index among equals).
-  const std::size_t first = fine.first, n = fine.count;
-  const int* r = red_.data() + first;
-  const int* g = green_.data() + first;
-  const int* b = blue_.data() + first;
-  std::array<int, 256> d;
-  int best = std::numeric_limits<int>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    const int dr = r[i] - red8, dg = g[i] - green8, db = b[i] - blue8;
-    d[i] = Weight[0] * dr * dr + Weight[1] * dg * dg + Weight[2] * db * db;
-    best = std::min(best, d[i]);
+  // The lists hold ascending indexes: the first of the smallest is the lowest among equals.
+  int best = std::numeric_limits<int>::max(), index = 0;
+  for (std::uint32_t i = fine.first; i < fine.first + fine.count; ++i) {
+    const int dr = red_[i] - red8, dg = green_[i] - green8, db = blue_[i] - blue8;
+    const int d = Weight[0] * dr * dr + Weight[1] * dg * dg + Weight[2] * db * db;
+    if (d < best) {
+      best = d;
+      index = index_[i];
+    }
   }
-  std::size_t i = 0;
-  while (d[i] != best) ++i;
-  return index_[first + i];
+  return index;
 }
 
 namespace {

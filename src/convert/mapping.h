@@ -39,11 +39,19 @@ class PerceptualColour {
   struct Span {
     std::uint32_t first = 0, count = 0;
   };
-  // The entries among `from` that can be nearest to some colour of the cube of `side` levels
-  // whose lowest corner is `low`, added to the lists.
-  Span Filter(std::span<const std::uint8_t> from, const std::array<int, 3>& low, int side);
+  // For the cubes of 2^shift levels a side: per channel, cube and entry, the weighted square of
+  // the entry's distance to the cube's range of levels, and to the far end of that range.
+  struct Reach {
+    std::vector<int> inside, outside;
+  };
+  Reach ReachOf(int shift) const;
+  // The entries among `from` that can be nearest to some colour of the cube of 2^shift levels
+  // that holds the colour, added to the lists.
+  Span Filter(std::span<const std::uint8_t> from, const Reach& reach, int shift, int red8,
+              int green8, int blue8);
 
   std::array<std::array<int, 3>, 256> entries_{};  // 8-bit levels
+  Reach coarseReach_, fineReach_;
   std::vector<Span> coarse_, fine_;
   // The lists one after another: the entries' indexes and their levels.
   std::vector<std::uint8_t> index_;
