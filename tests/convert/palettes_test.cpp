@@ -53,23 +53,28 @@ TEST(ConvertPalettes, WhatOtherToolsWriteIsReadInItsColours) {
 }
 
 TEST(ConvertPalettes, LevelsTimesFourAreTheSixBitLevelsAndOthersRound) {
-  // A VGA palette written times 4 (252 for 63), and one of v * 255 / 63: both exact.
-  Bytes times4, scaled, other;
+  // A VGA palette written times 4 (252 for 63), and the ways of v * 255 / 63 (rounded, cut,
+  // the top bits repeated below): all exact.
+  Bytes times4, other;
+  std::vector<Bytes> scaled(3);
   for (int i = 0; i < 256; ++i) {
     for (int k = 0; k < 3; ++k) {
       const int level = (i + 21 * k) % 64;
       times4.push_back(static_cast<std::uint8_t>(4 * level));
-      scaled.push_back(static_cast<std::uint8_t>(Level8(level)));
+      scaled[0].push_back(static_cast<std::uint8_t>(Level8(level)));
+      scaled[1].push_back(static_cast<std::uint8_t>(level * 255 / 63));
+      scaled[2].push_back(static_cast<std::uint8_t>(level << 2 | level >> 4));
       other.push_back(static_cast<std::uint8_t>(4 * level + (i == 5 && k == 0 ? 1 : 0)));
     }
   }
-  const Palette256 a = ReadPalette(times4, PaletteKind::Act);
-  const Palette256 b = ReadPalette(scaled, PaletteKind::Act);
+  std::vector<Palette256> read = {ReadPalette(times4, PaletteKind::Act)};
+  for (const Bytes& s : scaled) read.push_back(ReadPalette(s, PaletteKind::Act));
   for (std::size_t i = 0; i < 256; ++i) {
     const PackedColor want = PackColor(static_cast<int>(i % 64), static_cast<int>((i + 21) % 64),
                                        static_cast<int>((i + 42) % 64));
-    ASSERT_EQ(a[i], want) << i;
-    ASSERT_EQ(b[i], want) << i;
+    for (std::size_t form = 0; form < read.size(); ++form) {
+      ASSERT_EQ(read[form][i], want) << "form " << form << ", colour " << i;
+    }
   }
   // One level that is no multiple of 4: every level is rounded, 252 to 62.
   const Palette256 c = ReadPalette(other, PaletteKind::Act);
