@@ -48,6 +48,9 @@ PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-c
 # decoder with.
 # shellcheck disable=SC2034
 BENCH_PACKAGES=("${BUILD_TOOLS[@]}" libbenchmark-dev "${CONVERT_PACKAGES[@]}")
+# scripts/convert_quality.sh: ImageMagick and Pillow, the converters it compares with.
+# shellcheck disable=SC2034
+QUALITY_PACKAGES=(imagemagick python3-pil)
 # scripts/idle_cpu.sh: the window program under Xvfb driven by xdotool, and its pointer latency
 # probe built against Xlib and XTest.
 # shellcheck disable=SC2034

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 // libimagequant's OpenMP runtime: on a picture of the screen's size, starting its threads costs
@@ -70,12 +73,122 @@ int NearestColour::operator()(int red6, int green6, int blue6) {
   return cached;
 }
 
-bool IsTransparent(const Rgba& c) {
-  return c.a < 128;
+// Weighted RGB: green, to which the eye is most sensitive, counts most.
+constexpr int Weight[3] = {3, 4, 3};
+// Candidate lists for cubes of 32 levels a side, and within them for cubes of 16.
+constexpr int CoarseShift = 5, FineShift = 4;
+constexpr int CoarseSide = 256 >> CoarseShift, FineSide = 256 >> FineShift;
+
+PerceptualColour::PerceptualColour(const Palette256& palette)
+    : coarse_(CoarseSide * CoarseSide * CoarseSide), fine_(FineSide * FineSide * FineSide) {
+  for (std::size_t j = 0; j < 256; ++j) {
+    const ColorLevels c = SplitColor(palette[j]);
+    entries_[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
+  }
+  coarseReach_ = ReachOf(CoarseShift);
+  fineReach_ = ReachOf(FineShift);
 }
 
-IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette, bool dither,
-                              int transparent) {
+PerceptualColour::Reach PerceptualColour::ReachOf(int shift) const {
+  const int side = 1 << shift, cells = 256 >> shift;
+  Reach reach;
+  reach.inside.resize(3 * static_cast<std::size_t>(cells) * 256);
+  reach.outside.resize(reach.inside.size());
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (int cell = 0; cell < cells; ++cell) {
+      const int low = cell * side, high = low + side - 1;
+      for (std::size_t j = 0; j < 256; ++j) {
+        const int e = entries_[j][k];
+        const int inside = e < low ? low - e : e > high ? e - high : 0;
+        const int outside = std::max(std::abs(e - low), std::abs(e - high));
+        const std::size_t at = (k * static_cast<std::size_t>(cells) + cell) * 256 + j;
+        reach.inside[at] = Weight[k] * inside * inside;
+        reach.outside[at] = Weight[k] * outside * outside;
+      }
+    }
+  }
+  return reach;
+}
+
+PerceptualColour::Span PerceptualColour::Filter(std::span<const std::uint8_t> from,
+                                                const Reach& reach, int shift, int red8, int green8,
+                                                int blue8) {
+  // An entry can be nearest to a colour of the cube only if its distance to the cube is no more
+  // than the smallest distance any entry has to the cube's farthest colour from it.
+  const auto cells = static_cast<std::size_t>(256 >> shift);
+  const std::size_t row[3] = {static_cast<std::size_t>(red8 >> shift) * 256,
+                              (cells + static_cast<std::size_t>(green8 >> shift)) * 256,
+                              (2 * cells + static_cast<std::size_t>(blue8 >> shift)) * 256};
+  const int* in[3] = {&reach.inside[row[0]], &reach.inside[row[1]], &reach.inside[row[2]]};
+  const int* out[3] = {&reach.outside[row[0]], &reach.outside[row[1]], &reach.outside[row[2]]};
+  int bound = std::numeric_limits<int>::max();
+  for (std::uint8_t j : from) bound = std::min(bound, out[0][j] + out[1][j] + out[2][j]);
+  const auto first = static_cast<std::uint32_t>(index_.size());
+  for (std::uint8_t j : from) {
+    if (in[0][j] + in[1][j] + in[2][j] > bound) continue;
+    index_.push_back(j);
+    red_.push_back(entries_[j][0]);
+    green_.push_back(entries_[j][1]);
+    blue_.push_back(entries_[j][2]);
+  }
+  return {first, static_cast<std::uint32_t>(index_.size()) - first};
+}
+
+int PerceptualColour::operator()(int red8, int green8, int blue8) {
+  auto at = [&](int shift) {
+    const int side = 256 >> shift;
+    return static_cast<std::size_t>(((red8 >> shift) * side + (green8 >> shift)) * side +
+                                    (blue8 >> shift));
+  };
+  Span& fine = fine_[at(FineShift)];
+  if (fine.count == 0) {
+    Span& coarse = coarse_[at(CoarseShift)];
+    if (coarse.count == 0) {
+      std::array<std::uint8_t, 256> all{};
+      for (std::size_t j = 0; j < 256; ++j) all[j] = static_cast<std::uint8_t>(j);
+      coarse = Filter(all, coarseReach_, CoarseShift, red8, green8, blue8);
+    }
+    // The coarse list copied out first: the lists may move as the fine one is added.
+    std::array<std::uint8_t, 256> from{};
+    std::copy_n(index_.begin() + coarse.first, coarse.count, from.begin());
+    fine = Filter(std::span(from).first(coarse.count), fineReach_, FineShift, red8, green8, blue8);
+  }
+  // The lists hold ascending indexes: the first of the smallest is the lowest among equals.
+  int best = std::numeric_limits<int>::max(), index = 0;
+  for (std::uint32_t i = fine.first; i < fine.first + fine.count; ++i) {
+    const int dr = red_[i] - red8, dg = green_[i] - green8, db = blue_[i] - blue8;
+    const int d = Weight[0] * dr * dr + Weight[1] * dg * dg + Weight[2] * db * db;
+    if (d < best) {
+      best = d;
+      index = index_[i];
+    }
+  }
+  return index;
+}
+
+namespace {
+
+// The 8-bit level each 8-bit level of the picture stands for: a VGA palette written times 4 is
+// read as the 6-bit levels it holds.
+std::array<std::uint8_t, 256> Intended(LevelScale scale) {
+  std::array<std::uint8_t, 256> out{};
+  for (int v = 0; v < 256; ++v) {
+    out[static_cast<std::size_t>(v)] =
+        static_cast<std::uint8_t>(scale == LevelScale::Times4 ? Level8(v / 4) : v);
+  }
+  return out;
+}
+
+LevelScale PictureScale(const Picture& picture) {
+  return ScaleOf(picture.indexes.empty() ? std::span<const Rgba>(picture.pixels)
+                                         : std::span<const Rgba>(picture.palette));
+}
+
+// Every pixel through `match` (8-bit levels to an index of `palette`), the error diffused in
+// alternate directions row by row when `dither` is set.
+template <typename Match>
+IndexedPicture MapWith(const Picture& picture, const Palette256& palette, bool dither,
+                       int transparent, Match match) {
   IndexedPicture out;
   out.width = picture.width;
   out.height = picture.height;
@@ -84,22 +197,29 @@ IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette,
   const auto h = static_cast<std::size_t>(picture.height);
   out.pixels.resize(w * h);
 
+  const LevelScale scale = PictureScale(picture);
+  const std::array<std::uint8_t, 256> level = Intended(scale);
   std::array<bool, 256> keep{};
   if (!picture.indexes.empty()) {
     for (std::size_t i = 0; i < picture.palette.size() && i < 256; ++i) {
-      const Rgba& c = picture.palette[i];
-      keep[i] = PackColor(Level6(c.r), Level6(c.g), Level6(c.b)) == palette[i];
+      keep[i] = Colour6(picture.palette[i], scale) == palette[i];
     }
   }
-  NearestColour nearest(palette);
-  // The error still to be spread, per channel, for this row and the next (one cell of margin
-  // at either end).
+  std::array<std::array<int, 3>, 256> colours{};
+  for (std::size_t j = 0; j < 256; ++j) {
+    const ColorLevels c = SplitColor(palette[j]);
+    colours[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
+  }
+  // The error still to be spread, per channel in sixteenths, for this row and the next (one cell
+  // of margin at either end).
   std::vector<int> err(dither ? 2 * 3 * (w + 2) : 0, 0);
   for (std::size_t y = 0; y < h; ++y) {
     int* here = dither ? err.data() + (y % 2) * 3 * (w + 2) : nullptr;
     int* below = dither ? err.data() + ((y + 1) % 2) * 3 * (w + 2) : nullptr;
     if (dither) std::fill(below, below + 3 * (w + 2), 0);
-    for (std::size_t x = 0; x < w; ++x) {
+    const bool backwards = dither && y % 2 == 1;
+    for (std::size_t step = 0; step < w; ++step) {
+      const std::size_t x = backwards ? w - 1 - step : step;
       const std::size_t i = y * w + x;
       const Rgba& c = picture.pixels[i];
       if (IsTransparent(c)) {
@@ -110,30 +230,108 @@ IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette,
         out.pixels[i] = picture.indexes[i];
         continue;
       }
+      int want[3] = {level[c.r], level[c.g], level[c.b]};
       if (!dither) {
-        out.pixels[i] = static_cast<std::uint8_t>(nearest(Level6(c.r), Level6(c.g), Level6(c.b)));
+        out.pixels[i] = static_cast<std::uint8_t>(match(want[0], want[1], want[2]));
         continue;
       }
       const std::size_t at = 3 * (x + 1);
-      int want[3] = {c.r, c.g, c.b};
-      for (int k = 0; k < 3; ++k) want[k] = std::clamp(want[k] + here[at + k] / 16, 0, 255);
-      const int k6 = nearest(Level6(want[0]), Level6(want[1]), Level6(want[2]));
-      out.pixels[i] = static_cast<std::uint8_t>(k6);
-      const ColorLevels got = SplitColor(palette[static_cast<std::size_t>(k6)]);
-      const int gotLevels[3] = {Level8(got.red), Level8(got.green), Level8(got.blue)};
-      for (int k = 0; k < 3; ++k) {
-        const int e = want[k] - gotLevels[k];
-        here[at + 3 + k] += 7 * e;
-        below[at - 3 + k] += 3 * e;
+      const std::size_t ahead = backwards ? at - 3 : at + 3;
+      const std::size_t behind = backwards ? at + 3 : at - 3;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int spread = here[at + k];  // rounded to whole levels
+        want[k] = std::clamp(want[k] + (spread >= 0 ? spread + 8 : spread - 8) / 16, 0, 255);
+      }
+      const int index = match(want[0], want[1], want[2]);
+      out.pixels[i] = static_cast<std::uint8_t>(index);
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int e = want[k] - colours[static_cast<std::size_t>(index)][k];
+        here[ahead + k] += 7 * e;
+        below[behind + k] += 3 * e;
         below[at + k] += 5 * e;
-        below[at + 3 + k] += e;
+        below[ahead + k] += e;
       }
     }
   }
   return out;
 }
 
-IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int transparent) {
+// An indexed picture in its own numbers, when its opaque pixels use only entries below
+// `colours`; see NewPalette.
+std::optional<IndexedPicture> KeepIndexes(const Picture& picture, int colours, int transparent,
+                                          LevelScale scale) {
+  std::array<bool, 256> opaqueUse{}, clearUse{};
+  for (std::size_t i = 0; i < picture.indexes.size(); ++i) {
+    (IsTransparent(picture.pixels[i]) ? clearUse : opaqueUse)[picture.indexes[i]] = true;
+  }
+  for (std::size_t k = static_cast<std::size_t>(colours); k < 256; ++k) {
+    if (opaqueUse[k]) return std::nullopt;
+  }
+  const auto t = static_cast<std::size_t>(transparent);
+  const auto clearCount = std::count(clearUse.begin(), clearUse.end(), true);
+  // The one entry of the transparent pixels, which changes places with `transparent`.
+  std::optional<std::size_t> swap;
+  if (clearCount > 0 && opaqueUse[t]) {
+    const auto one = static_cast<std::size_t>(std::find(clearUse.begin(), clearUse.end(), true) -
+                                              clearUse.begin());
+    if (clearCount != 1 || one >= static_cast<std::size_t>(colours)) return std::nullopt;
+    swap = one;
+  }
+  IndexedPicture out;
+  out.width = picture.width;
+  out.height = picture.height;
+  for (std::size_t k = 0; k < picture.palette.size() && k < static_cast<std::size_t>(colours);
+       ++k) {
+    out.palette[k] = Colour6(picture.palette[k], scale);
+  }
+  if (swap) out.palette[*swap] = out.palette[t];
+  if (clearCount > 0) out.palette[t] = 0;
+  out.pixels.resize(picture.indexes.size());
+  for (std::size_t i = 0; i < picture.indexes.size(); ++i) {
+    const std::uint8_t k = picture.indexes[i];
+    if (IsTransparent(picture.pixels[i])) {
+      out.pixels[i] = static_cast<std::uint8_t>(transparent);
+    } else {
+      out.pixels[i] = swap && k == t ? static_cast<std::uint8_t>(*swap) : k;
+    }
+  }
+  return out;
+}
+
+// The picture in exactly its 6-bit colours, when there are few enough; see NewPalette.
+std::optional<IndexedPicture> ExactColours(const Picture& picture, int colours, int transparent,
+                                           LevelScale scale) {
+  const bool anyClear = std::any_of(picture.pixels.begin(), picture.pixels.end(), IsTransparent);
+  const int room = colours - (anyClear ? 1 : 0);
+  IndexedPicture out;
+  out.width = picture.width;
+  out.height = picture.height;
+  out.pixels.resize(picture.pixels.size());
+  std::vector<std::int16_t> slot(CacheCells, -1);
+  int used = 0, next = 0;
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+    const Rgba& c = picture.pixels[i];
+    if (IsTransparent(c)) {
+      out.pixels[i] = static_cast<std::uint8_t>(transparent);
+      continue;
+    }
+    const PackedColor v = Colour6(c, scale);
+    std::int16_t& s =
+        slot[static_cast<std::size_t>((v & 63) | (v >> 8 & 63) << 6 | (v >> 16 & 63) << 12)];
+    if (s < 0) {
+      if (++used > room) return std::nullopt;
+      if (anyClear && next == transparent) ++next;
+      s = static_cast<std::int16_t>(next);
+      out.palette[static_cast<std::size_t>(next)] = v;
+      ++next;
+    }
+    out.pixels[i] = static_cast<std::uint8_t>(s);
+  }
+  return out;
+}
+
+IndexedPicture Quantize(const Picture& picture, int colours, bool dither, int transparent,
+                        LevelScale scale) {
   const auto count =
       static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   const bool anyTransparent =
@@ -141,20 +339,13 @@ IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int 
   IndexedPicture out;
   out.width = picture.width;
   out.height = picture.height;
-  if (!picture.indexes.empty() && !anyTransparent &&
-      picture.palette.size() <= static_cast<std::size_t>(colours)) {
-    for (std::size_t i = 0; i < picture.palette.size(); ++i) {
-      const Rgba& c = picture.palette[i];
-      out.palette[i] = PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
-    }
-    out.pixels = picture.indexes;
-    return out;
-  }
-
   // Opaque pixels quantized as opaque; the transparent ones get an entry of their own, which
   // becomes the transparent index.
+  const std::array<std::uint8_t, 256> level = Intended(scale);
   std::vector<Rgba> rgba(picture.pixels);
-  for (Rgba& c : rgba) c = IsTransparent(c) ? Rgba{0, 0, 0, 0} : Rgba{c.r, c.g, c.b, 255};
+  for (Rgba& c : rgba) {
+    c = IsTransparent(c) ? Rgba{0, 0, 0, 0} : Rgba{level[c.r], level[c.g], level[c.b], 255};
+  }
   omp_set_num_threads(1);
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) Fail("out of memory");
@@ -192,6 +383,29 @@ IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int 
   out.pixels.resize(count);
   for (std::size_t i = 0; i < count; ++i) out.pixels[i] = slot[mapped[i]];
   return out;
+}
+
+}  // namespace
+
+IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette, bool dither,
+                              int transparent, MatchRule rule) {
+  if (rule == MatchRule::MaxChannel) {
+    NearestColour nearest(palette);
+    return MapWith(picture, palette, dither, transparent,
+                   [&](int r, int g, int b) { return nearest(Level6(r), Level6(g), Level6(b)); });
+  }
+  PerceptualColour nearest(palette);
+  return MapWith(picture, palette, dither, transparent,
+                 [&](int r, int g, int b) { return nearest(r, g, b); });
+}
+
+IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int transparent) {
+  const LevelScale scale = PictureScale(picture);
+  if (!picture.indexes.empty()) {
+    if (auto kept = KeepIndexes(picture, colours, transparent, scale)) return std::move(*kept);
+  }
+  if (auto exact = ExactColours(picture, colours, transparent, scale)) return std::move(*exact);
+  return Quantize(picture, colours, dither, transparent, scale);
 }
 
 Picture Crop(const Picture& picture, int x, int y, int w, int h) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "convert/palettetext.h"
@@ -24,17 +26,54 @@ class NearestColour {
   std::vector<std::vector<std::uint8_t>> cells_;
 };
 
-// Transparent pixels (alpha below half) take index `transparent`.
-bool IsTransparent(const Rgba& c);
+// The nearest colour of a palette to an 8-bit colour by squared distance in a weighted RGB that
+// follows the eye (green counts 4, red and blue 3), the lowest index among equals; the entries
+// that can be nearest are listed for each cube of colours when one of it is first looked up.
+class PerceptualColour {
+ public:
+  explicit PerceptualColour(const Palette256& palette);
+  int operator()(int red8, int green8, int blue8);
 
-// Onto an existing palette: a pixel of an indexed picture keeps its index when the palette
-// holds that very colour there; every other pixel takes the nearest colour, with Floyd-Steinberg
-// error diffusion when `dither` is set.
+ private:
+  // A list of candidate entries; none is empty once made.
+  struct Span {
+    std::uint32_t first = 0, count = 0;
+  };
+  // For the cubes of 2^shift levels a side: per channel, cube and entry, the weighted square of
+  // the entry's distance to the cube's range of levels, and to the far end of that range.
+  struct Reach {
+    std::vector<int> inside, outside;
+  };
+  Reach ReachOf(int shift) const;
+  // The entries among `from` that can be nearest to some colour of the cube of 2^shift levels
+  // that holds the colour, added to the lists.
+  Span Filter(std::span<const std::uint8_t> from, const Reach& reach, int shift, int red8,
+              int green8, int blue8);
+
+  std::array<std::array<int, 3>, 256> entries_{};  // 8-bit levels
+  Reach coarseReach_, fineReach_;
+  std::vector<Span> coarse_, fine_;
+  // The lists one after another: the entries' indexes and their levels.
+  std::vector<std::uint8_t> index_;
+  std::vector<int> red_, green_, blue_;
+};
+
+// How a colour is matched onto an existing palette: by eye, or by MORVIN's own rule of its
+// palette conversion.
+enum class MatchRule { Perceptual, MaxChannel };
+
+// Onto an existing palette: transparent pixels take `transparent`, a pixel of an indexed picture
+// keeps its index when the palette holds that very colour there, and every other pixel takes
+// the nearest colour by `rule`, with Floyd-Steinberg error diffusion (serpentine) when `dither`
+// is set.
 IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette, bool dither,
-                              int transparent);
-// Onto a new palette of at most `colours` entries: an indexed picture with no more colours and
-// no transparent pixels keeps its own palette and indexes; any other is quantized. The entries
-// past those used are black, as is the entry of the transparent pixels.
+                              int transparent, MatchRule rule = MatchRule::Perceptual);
+// Onto a new palette of at most `colours` entries. An indexed picture whose opaque pixels use
+// only entries below `colours` keeps its palette and indexes; its transparent pixels take
+// `transparent` (when an opaque pixel uses that entry and one entry holds all the transparent
+// pixels, the two entries change places). Else a picture of at most `colours` 6-bit colours (one
+// more with transparent pixels) gets exactly them, in the order they first appear; any other is
+// quantized. The entries past those used are black, as is the entry of the transparent pixels.
 IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int transparent);
 
 // The part x, y, w, h of the picture; throws when it does not lie inside it.

@@ -1,6 +1,9 @@
 #include "convert/palettetext.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "convert/picture.h"
@@ -15,16 +18,15 @@ struct Rgb8 {
   int r = 0, g = 0, b = 0;
 };
 
-PackedColor From8(const Rgb8& c) {
-  return PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
-}
-
 Rgb8 To8(PackedColor v) {
   const ColorLevels c = SplitColor(v);
   return {Level8(c.red), Level8(c.green), Level8(c.blue)};
 }
 
+// The lines of a text file, a UTF-8 byte order mark at its start left out.
 std::vector<std::string> Lines(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t Bom[] = {0xEF, 0xBB, 0xBF};
+  if (bytes.size() >= 3 && std::equal(Bom, Bom + 3, bytes.begin())) bytes = bytes.subspan(3);
   std::vector<std::string> lines;
   std::string line;
   for (std::uint8_t b : bytes) {
@@ -40,21 +42,39 @@ std::vector<std::string> Lines(std::span<const std::uint8_t> bytes) {
   return lines;
 }
 
+std::string Trimmed(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
 bool Level(int v) {
   return v >= 0 && v <= 255;
 }
 
+std::string Colours(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " colour" : " colours");
+}
+
+[[noreturn]] void TooMany(const char* what, std::size_t count) {
+  Fail(std::string(what) + " lists " + Colours(count) + ", more than the 256 a palette holds");
+}
+
 Palette256 FromList(const std::vector<Rgb8>& colours, const char* what) {
-  if (colours.size() > 256) {
-    Fail(std::string(what) + " lists " + std::to_string(colours.size()) +
-         " colours, more than the 256 a palette holds");
+  if (colours.empty()) Fail(std::string(what) + " lists no colours");
+  if (colours.size() > 256) TooMany(what, colours.size());
+  std::vector<Rgba> list;
+  for (const Rgb8& c : colours) {
+    list.push_back({static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                    static_cast<std::uint8_t>(c.b), 255});
   }
+  const LevelScale scale = ScaleOf(list);
   Palette256 out{};
-  for (std::size_t i = 0; i < colours.size(); ++i) out[i] = From8(colours[i]);
+  for (std::size_t i = 0; i < list.size(); ++i) out[i] = Colour6(list[i], scale);
   return out;
 }
 
-// Three numbers 0..255 at the start of a line.
+// Three numbers 0..255 at the start of a line; what follows (an alpha, a name) is left.
 bool ParseTriple(const std::string& line, Rgb8& c) {
   std::istringstream in(line);
   if (!(in >> c.r >> c.g >> c.b)) return false;
@@ -83,10 +103,12 @@ Palette256 ReadGimp(std::span<const std::uint8_t> bytes) {
   }
   std::vector<Rgb8> colours;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    const std::size_t first = l.find_first_not_of(" \t");
-    if (first == std::string::npos || l[first] == '#') continue;
-    if (l.rfind("Name:", 0) == 0 || l.rfind("Columns:", 0) == 0) continue;
+    const std::string l = Trimmed(lines[i]);
+    if (l.empty() || l[0] == '#') continue;
+    // Header lines; Aseprite's "Channels: RGBA" adds an alpha to each colour line.
+    if (l.rfind("Name:", 0) == 0 || l.rfind("Columns:", 0) == 0 || l.rfind("Channels:", 0) == 0) {
+      continue;
+    }
     Rgb8 c;
     if (!ParseTriple(l, c)) Fail("line " + std::to_string(i + 1) + " is no colour");
     colours.push_back(c);
@@ -94,23 +116,25 @@ Palette256 ReadGimp(std::span<const std::uint8_t> bytes) {
   return FromList(colours, "the GIMP palette");
 }
 
+// The count on line 3 and the colour lines after it must agree.
 Palette256 ReadJasc(std::span<const std::uint8_t> bytes) {
-  const std::vector<std::string> lines = Lines(bytes);
-  if (lines.size() < 3 || lines[0] != "JASC-PAL") Fail("is no JASC-PAL palette");
+  std::vector<std::string> lines = Lines(bytes);
+  if (lines.size() < 3 || Trimmed(lines[0]) != "JASC-PAL") Fail("is no JASC-PAL palette");
   int count = 0;
   if (std::sscanf(lines[2].c_str(), "%d", &count) != 1 || count < 0) {
     Fail("line 3 of the JASC-PAL palette is no colour count");
   }
-  if (lines.size() < 3 + static_cast<std::size_t>(count)) {
-    Fail("the JASC-PAL palette announces " + std::to_string(count) + " colours but lists " +
-         std::to_string(lines.size() - 3));
+  while (lines.size() > 3 && Trimmed(lines.back()).empty()) lines.pop_back();
+  const std::size_t listed = lines.size() - 3;
+  if (listed != static_cast<std::size_t>(count)) {
+    Fail("the JASC-PAL palette announces " + Colours(static_cast<std::size_t>(count)) +
+         " but lists " + std::to_string(listed));
   }
+  if (listed > 256) TooMany("the JASC-PAL palette", listed);
   std::vector<Rgb8> colours;
-  for (int i = 0; i < count && colours.size() <= 256; ++i) {
+  for (std::size_t i = 3; i < lines.size(); ++i) {
     Rgb8 c;
-    if (!ParseTriple(lines[3 + static_cast<std::size_t>(i)], c)) {
-      Fail("line " + std::to_string(4 + i) + " is no colour");
-    }
+    if (!ParseTriple(lines[i], c)) Fail("line " + std::to_string(i + 1) + " is no colour");
     colours.push_back(c);
   }
   return FromList(colours, "the JASC-PAL palette");
@@ -133,6 +157,30 @@ Palette256 ReadAct(std::span<const std::uint8_t> bytes) {
   return FromList(colours, "the colour table");
 }
 
+// 256 colours of three 6-bit levels, as a DOS program keeps the VGA registers.
+bool IsRawPalette(std::span<const std::uint8_t> bytes) {
+  return bytes.size() == RawPaletteBytes &&
+         std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v <= 63; });
+}
+
+Palette256 ReadRaw(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != RawPaletteBytes) {
+    Fail("is " + std::to_string(bytes.size()) + " bytes; a raw palette has " +
+         std::to_string(RawPaletteBytes) + " (256 colours of three 6-bit levels)");
+  }
+  Palette256 out{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (bytes[3 * i + k] > 63) {
+        Fail("colour " + std::to_string(i) + " has a level of " + std::to_string(bytes[3 * i + k]) +
+             ", more than the 63 of 6 bits");
+      }
+    }
+    out[i] = PackColor(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+  }
+  return out;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -144,8 +192,7 @@ Palette256 ReadHex(std::span<const std::uint8_t> bytes) {
   const std::vector<std::string> lines = Lines(bytes);
   std::vector<Rgb8> colours;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string l = lines[i];
-    while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
+    std::string l = Trimmed(lines[i]);
     if (l.empty()) continue;
     if (l[0] == '#') l.erase(0, 1);
     int v[6] = {};
@@ -164,8 +211,21 @@ std::vector<std::uint8_t> Text(const std::string& s) {
 }  // namespace
 
 bool IsJascPalette(std::span<const std::uint8_t> bytes) {
-  static constexpr char Head[] = "JASC-PAL";
-  return bytes.size() >= 8 && std::equal(Head, Head + 8, bytes.begin());
+  const std::vector<std::string> lines =
+      Lines(bytes.first(std::min<std::size_t>(bytes.size(), 16)));
+  return !lines.empty() && lines[0].rfind("JASC-PAL", 0) == 0;
+}
+
+PaletteKind DetectPaletteKind(const std::string& name, std::span<const std::uint8_t> bytes) {
+  std::string e = std::filesystem::path(name).extension().string();
+  std::transform(e.begin(), e.end(), e.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (e == ".gpl") return PaletteKind::Gimp;
+  if (e == ".act") return PaletteKind::Act;
+  if (e == ".hex") return PaletteKind::Hex;
+  if (IsJascPalette(bytes)) return PaletteKind::Jasc;
+  if (e == ".dat" || IsRawPalette(bytes)) return PaletteKind::Raw;
+  return PaletteKind::Morvin;
 }
 
 Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind) {
@@ -180,6 +240,8 @@ Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind) {
       return ReadAct(bytes);
     case PaletteKind::Hex:
       return ReadHex(bytes);
+    case PaletteKind::Raw:
+      return ReadRaw(bytes);
   }
   Fail("unknown palette kind");
 }
@@ -201,11 +263,21 @@ std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind ki
       }
       return bytes;
     }
+    case PaletteKind::Raw: {
+      std::vector<std::uint8_t> bytes;
+      for (PackedColor v : palette) {
+        const ColorLevels c = SplitColor(v);
+        bytes.insert(bytes.end(),
+                     {static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                      static_cast<std::uint8_t>(c.blue)});
+      }
+      return bytes;
+    }
     case PaletteKind::Gimp:
       out << "GIMP Palette\nName: MORVIN\nColumns: 16\n#\n";
       for (std::size_t i = 0; i < 256; ++i) {
         const Rgb8 c = To8(palette[i]);
-        char line[40];
+        char line[80];
         std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.r, c.g, c.b, i);
         out << line;
       }

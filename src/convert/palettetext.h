@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,14 +9,21 @@
 
 #include "formats/palette.h"
 
-// The palette files morvin-convert reads and writes. MORVIN's own PAL and a JASC-PAL text file
-// share the extension .pal and are told apart by their content.
-enum class PaletteKind { Morvin, Gimp, Jasc, Act, Hex };
+// The palette files morvin-convert reads and writes. MORVIN's own PAL, a JASC-PAL text file and
+// a raw DOS palette (256 colours of three 6-bit levels, also .dat) share the extension .pal and
+// are told apart by their content.
+enum class PaletteKind { Morvin, Gimp, Jasc, Act, Hex, Raw };
+
+inline constexpr std::size_t RawPaletteBytes = 768;
 
 using Palette256 = std::array<PackedColor, 256>;
 
 // True when the bytes are a JASC-PAL text file.
 bool IsJascPalette(std::span<const std::uint8_t> bytes);
-// The 256 colours in 6-bit levels; entries a file does not list are black. Throws ConvertError.
+// The kind of a palette file by its name's extension (in any case) and, for .pal and any other,
+// its bytes.
+PaletteKind DetectPaletteKind(const std::string& name, std::span<const std::uint8_t> bytes);
+// The 256 colours in 6-bit levels; entries a file does not list are black. A file listing no
+// colour is refused. Throws ConvertError.
 Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind);
 std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind kind);

@@ -27,6 +27,11 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// A pixel of alpha below half is transparent: it takes the transparent index.
+inline bool IsTransparent(const Rgba& c) {
+  return c.a < 128;
+}
+
 // A picture as read: its colours, and for a picture made of palette indexes (indexed PNG, GIF,
 // BMP of up to 8 bits) the indexes and that palette as well.
 struct Picture {
@@ -36,6 +41,14 @@ struct Picture {
   std::vector<Rgba> palette;  // the picture's own, when indexes are given
   std::optional<int> transparentIndex;
 };
+
+// How 8-bit levels become 6-bit ones. A set of colours whose every level is a multiple of 4 is
+// a VGA palette written times 4 (252 for 63), as DOS tools store one, and is divided by 4; any
+// other set is rounded to the nearest level, which takes the levels of v * 255 / 63 exactly.
+// Transparent colours do not count.
+enum class LevelScale { Rounded, Times4 };
+LevelScale ScaleOf(std::span<const Rgba> colours);
+PackedColor Colour6(const Rgba& c, LevelScale scale);
 
 enum class PictureKind { Png, Gif, Bmp, Jpeg };
 
@@ -53,5 +66,6 @@ struct IndexedPicture {
 
 // Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`.
 std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale);
-// GIF87a: one image, the global table of 256 colours, no extensions.
+// GIF87a: one image, a global table of the fewest entries (a power of two) that holds every
+// index used, no extensions.
 std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture);

@@ -1,57 +1,24 @@
 #include <benchmark/benchmark.h>
-#include <spng.h>
 
-#include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
+#include "convert/encode_test_util.h"
 #include "convert/mapping.h"
 #include "convert/picture.h"
 #include "formats/bsv.h"
 
 // morvin-convert's work on a 320x200 photo-like PNG (smooth colour fields with grain, so that
-// most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one.
+// most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one;
+// and a camera's 4000x3000 JPEG fitted to the screen.
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes& PhotoPng() {
-  static const Bytes png = [] {
-    Bytes rgb;
-    std::uint32_t seed = 7;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const int grain = static_cast<int>(seed >> 28) - 8;
-        auto level = [&](double v) {
-          return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + grain, 0, 255));
-        };
-        rgb.push_back(level(128 + 120 * std::sin(x / 37.0 + y / 53.0)));
-        rgb.push_back(level(128 + 110 * std::cos(x / 23.0 - y / 31.0)));
-        rgb.push_back(level(40 + 200.0 * y / 199));
-      }
-    }
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = 320;
-    ihdr.height = 200;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx, &ihdr);
-    if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-      throw std::runtime_error("spng_encode_image");
-    }
-    std::size_t size = 0;
-    int error = 0;
-    auto* out = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
-    Bytes bytes(out, out + size);
-    std::free(out);
-    spng_ctx_free(ctx);
-    return bytes;
-  }();
+  static const Bytes png =
+      encode::Png(320, 200, SPNG_COLOR_TYPE_TRUECOLOR, 8, encode::PhotoRgb(320, 200, 1));
   return png;
 }
 
@@ -72,12 +39,38 @@ void PngToBsvOntoAnExistingPalette(benchmark::State& state) {
   const IndexedPicture made = NewPalette(ReadPicture(PhotoPng(), PictureKind::Png), 256, false, 0);
   for (auto _ : state) {
     const Picture pic = ReadPicture(PhotoPng(), PictureKind::Png);
-    const IndexedPicture out = MapOntoPalette(pic, made.palette, state.range(0) != 0, 0);
+    const IndexedPicture out = MapOntoPalette(pic, made.palette, state.range(0) != 0, 0,
+                                              static_cast<MatchRule>(state.range(1)));
     const Bytes block = MakeBlock(out.width, out.height, out.pixels);
     Bytes bsv = BsvFile(block, block.size());
     benchmark::DoNotOptimize(bsv.data());
   }
 }
-BENCHMARK(PngToBsvOntoAnExistingPalette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: dithered, and the rule (0 perceptual, 1 MORVIN's largest channel difference).
+BENCHMARK(PngToBsvOntoAnExistingPalette)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A camera's photo of 4000x3000 at quality 90, its colour at full resolution (the slower kind
+// to decode).
+const Bytes& CameraJpeg() {
+  static const Bytes jpeg = encode::Jpeg(4000, 3000, encode::PhotoRgb(4000, 3000, 10), false, 90);
+  return jpeg;
+}
+
+void CameraJpegFittedToABsv(benchmark::State& state) {
+  const Bytes& jpeg = CameraJpeg();
+  for (auto _ : state) {
+    const Picture pic = Fit(ReadPicture(jpeg, PictureKind::Jpeg), 320, 200);
+    const IndexedPicture out = NewPalette(pic, 256, false, 0);
+    const Bytes block = MakeBlock(out.width, out.height, out.pixels);
+    Bytes bsv = BsvFile(block, block.size());
+    benchmark::DoNotOptimize(bsv.data());
+  }
+}
+BENCHMARK(CameraJpegFittedToABsv)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The picture and palette readers of morvin-convert on any bytes: PNG, GIF and BMP as their
+// The picture and palette readers of morvin-convert on any bytes: PNG, GIF, BMP and JPEG as their
 // first bytes say, and every palette kind. A picture read must be whole and consistent, and a
 // small one is mapped onto the default palette as a BSV conversion maps it.
 #include <cstdint>
@@ -27,8 +27,10 @@ void CheckPicture(const Picture& pic) {
   for (std::size_t i = 0; i < 256; ++i) {
     vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
-  const IndexedPicture mapped = MapOntoPalette(pic, vga, true, 0);
-  if (mapped.pixels.size() != count) std::abort();
+  for (MatchRule rule : {MatchRule::Perceptual, MatchRule::MaxChannel}) {
+    const IndexedPicture mapped = MapOntoPalette(pic, vga, true, 0, rule);
+    if (mapped.pixels.size() != count) std::abort();
+  }
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (PaletteKind kind : {PaletteKind::Morvin, PaletteKind::Gimp, PaletteKind::Jasc,
-                           PaletteKind::Act, PaletteKind::Hex}) {
+                           PaletteKind::Act, PaletteKind::Hex, PaletteKind::Raw}) {
     try {
       const Palette256 pal = ReadPalette(bytes, kind);
       // Every colour read is one of 6-bit levels, and written out it reads back the same.
