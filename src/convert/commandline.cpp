@@ -15,9 +15,10 @@ The kind of each file comes from its extension, in any case:
   MORVIN    .bsv (BSAVE picture block)  .mrg (BASIC statements)  .pal (palette)
   palettes  .gpl (GIMP)  .pal (JASC-PAL text, told apart from MORVIN's .pal by its content)
             .act (Adobe colour table)  .hex (one rrggbb a line)
+            .dat (768 bytes of 6-bit levels, as DOS programs keep them; also read as .pal)
   programs  .bas (QuickBasic / QB64), written only
 "-" is standard input or output: an input's kind is found from its content (--from KIND
-for .act and .hex), an output's kind is given with --to KIND (png, gif, bsv, mrg, pal, ...).
+for .act, .hex and .dat), an output's kind is given with --to KIND (png, gif, bsv, mrg, pal, ...).
 
 Picture to BSV (at most 320x200; the picture's own colours are matched onto a palette):
   morvin-convert ship.png SHIP.BSV                  new palette of 256, written as SHIP.PAL
@@ -44,7 +45,7 @@ A picture to a picture through a palette (what it will look like in MORVIN):
   morvin-convert ship.png SHIP.GIF                  GIF87a for Load G (warns over 32,000 bytes)
   morvin-convert photo.jpg preview.png --palette GAME.PAL --dither --fit
 Palettes:
-  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex, and .pal for JASC-PAL
+  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex .dat, and .pal for JASC-PAL
   morvin-convert sunset.gpl SUNSET.PAL
 A BASIC program:
   morvin-convert SHIP.BSV SHIP.BAS --palette SHIP.PAL --at 10,20

@@ -43,7 +43,9 @@ std::optional<Kind> KindOfExtension(const std::string& e) {
   }
   if (e == ".bsv") return Kind::Bsv;
   if (e == ".mrg") return Kind::Mrg;
-  if (e == ".pal" || e == ".gpl" || e == ".act" || e == ".hex") return Kind::Palette;
+  if (e == ".pal" || e == ".gpl" || e == ".act" || e == ".hex" || e == ".dat") {
+    return Kind::Palette;
+  }
   if (e == ".bas") return Kind::Bas;
   return std::nullopt;
 }
@@ -97,11 +99,9 @@ std::optional<std::string> SniffExtension(std::span<const std::uint8_t> b) {
   return std::nullopt;
 }
 
+// By the extension the input settled on (its name's, or --from's for standard input).
 PaletteKind PaletteKindOf(const Input& in) {
-  if (in.ext == ".gpl") return PaletteKind::Gimp;
-  if (in.ext == ".act") return PaletteKind::Act;
-  if (in.ext == ".hex") return PaletteKind::Hex;
-  return IsJascPalette(in.bytes) ? PaletteKind::Jasc : PaletteKind::Morvin;
+  return DetectPaletteKind("palette" + in.ext, in.bytes);
 }
 
 Palette256 ReadPaletteOf(const Input& in) {
@@ -177,7 +177,7 @@ void Run::RefuseCommand(Kind from, Kind to, const std::string& in, const std::st
     const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif .bmp, or .bas with --data"
                           : from == Kind::Bsv   ? ".png .gif .bmp .mrg .bas"
                           : from == Kind::Palette
-                              ? ".pal .gpl .act .hex"
+                              ? ".pal .gpl .act .hex .dat"
                               : "nothing: MRG and BAS files are written, not read";
     throw UsageError{"no conversion from " + inExt + " to " + outExt + ": a " + inExt +
                      " file becomes " + targets};
@@ -235,7 +235,8 @@ const Input& Run::PaletteInput() {
   if (!palette_) {
     palette_ = Load(*o_.palette);
     if (KindOfExtension(palette_->ext) != Kind::Palette) {
-      throw UsageError{"--palette takes a palette file (.pal .gpl .act .hex), not " + *o_.palette};
+      throw UsageError{"--palette takes a palette file (.pal .gpl .act .hex .dat), not " +
+                       *o_.palette};
     }
   }
   return *palette_;
@@ -337,9 +338,9 @@ IndexedPicture Run::Mapped(const Picture& pic, const std::string& name) {
   const int transparent = o_.transparent.value_or(0);
   try {
     if (o_.palette) {
-      // The one place where --match (o_.match: "perceptual" or "max-channel") is passed on to
-      // the mapping.
-      return MapOntoPalette(pic, LoadPalette(), o_.dither, transparent);
+      const MatchRule rule =
+          o_.match == "max-channel" ? MatchRule::MaxChannel : MatchRule::Perceptual;
+      return MapOntoPalette(pic, LoadPalette(), o_.dither, transparent, rule);
     }
     return NewPalette(pic, o_.colours.value_or(256), o_.dither, transparent);
   } catch (const ConvertError& e) {
@@ -511,6 +512,7 @@ void Run::Convert(const std::string& inName, const std::string& out) {
     PaletteKind outKind = outExt == ".gpl"   ? PaletteKind::Gimp
                           : outExt == ".act" ? PaletteKind::Act
                           : outExt == ".hex" ? PaletteKind::Hex
+                          : outExt == ".dat" ? PaletteKind::Raw
                                              : PaletteKind::Morvin;
     // .pal to .pal: the other kind of .pal.
     if (outExt == ".pal" && in.ext == ".pal" && inKind == PaletteKind::Morvin) {
@@ -588,7 +590,7 @@ std::string OutputIn(const Options& o, const std::string& in) {
   if (o.to) {
     const std::string kind = Lower(*o.to);
     const std::optional<Kind> k = KindOfExtension("." + kind);
-    ext = k == Kind::Picture || kind == "gpl" || kind == "act" || kind == "hex"
+    ext = k == Kind::Picture || kind == "gpl" || kind == "act" || kind == "hex" || kind == "dat"
               ? "." + kind
               : "." + UpperCase(kind);
   } else {

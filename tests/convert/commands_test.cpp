@@ -259,3 +259,50 @@ TEST(ConvertCommands, VersionHelpAndWarningsSayExactlyWhat) {
 }
 
 }  // namespace
+
+// --match picks the rule the pixels take the palette's colours by, and a raw DOS palette (.dat)
+// serves wherever a palette file does. Dark red (40, 0, 0) lies nearer grey (20, 20, 20) by the
+// largest component and nearer bright red (63, 0, 0) to the eye.
+TEST(ConvertCommands, MatchRulesAndRawPalettesReachTheMapping) {
+  Scratch s;
+  std::array<PackedColor, 256> pal{};
+  pal[1] = PackColor(20, 20, 20);
+  pal[2] = PackColor(63, 0, 0);
+  Write("GAME.PAL", PalFile(pal));
+  Bytes raw(768, 0);
+  for (int i = 0; i < 256; ++i) {
+    const ColorLevels c = SplitColor(pal[static_cast<std::size_t>(i)]);
+    raw[static_cast<std::size_t>(i * 3)] = static_cast<std::uint8_t>(c.red);
+    raw[static_cast<std::size_t>(i * 3 + 1)] = static_cast<std::uint8_t>(c.green);
+    raw[static_cast<std::size_t>(i * 3 + 2)] = static_cast<std::uint8_t>(c.blue);
+  }
+  Write("DOS.DAT", raw);
+  const Rgba darkRed{162, 0, 0, 255};  // level 40 of 63
+  Write("in.png", RgbaPng(2, 1, {darkRed, darkRed}));
+  // The first pixel of a BSV follows its 7-byte header and the block's width and height.
+  const auto firstPixel = [](const char* name) { return Read(name).at(11); };
+
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+    int index;
+  } cases[] = {
+      {{"in.png", "P.BSV", "--palette", "GAME.PAL"}, "P.BSV", 2},
+      {{"in.png", "M.BSV", "--palette", "GAME.PAL", "--match", "max-channel"}, "M.BSV", 1},
+      {{"in.png", "Q.BSV", "--palette", "GAME.PAL", "--match=perceptual"}, "Q.BSV", 2},
+      {{"in.png", "D.BSV", "--palette", "DOS.DAT"}, "D.BSV", 2},
+  };
+  for (const auto& c : cases) {
+    const Result r = Convert(c.args);
+    ASSERT_EQ(r.status, 0) << c.out << ": " << r.err;
+    EXPECT_EQ(firstPixel(c.out), c.index) << c.out;
+  }
+
+  ASSERT_EQ(Convert({"GAME.PAL", "OUT.DAT"}).status, 0);
+  EXPECT_EQ(Read("OUT.DAT"), raw);
+  ASSERT_EQ(Convert({"DOS.DAT", "BACK.PAL"}).status, 0);
+  EXPECT_EQ(Read("BACK.PAL"), Read("GAME.PAL"));
+  EXPECT_EQ(Convert({"--from", "dat", "-", "PIPE.PAL"}, std::string(raw.begin(), raw.end())).status,
+            0);
+  EXPECT_EQ(Read("PIPE.PAL"), Read("GAME.PAL"));
+}
