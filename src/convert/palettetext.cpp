@@ -205,7 +205,7 @@ std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind ki
       out << "GIMP Palette\nName: MORVIN\nColumns: 16\n#\n";
       for (std::size_t i = 0; i < 256; ++i) {
         const Rgb8 c = To8(palette[i]);
-        char line[40];
+        char line[64];  // room for any int and size_t the format could print
         std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.r, c.g, c.b, i);
         out << line;
       }
