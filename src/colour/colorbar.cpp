@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "colour/arrows.h"
 #include "colour/paletteeditor.h"
 
 namespace {

@@ -3,10 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "program/input.h"
-#include "colour/arrows.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
+#include "program/input.h"
 
 namespace {
 

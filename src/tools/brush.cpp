@@ -140,6 +140,6 @@ void BrushEditor(Program& p) {
 void BrushTool(Program& p) {
   p.machine.WaitButtonsUp();
   if (p.state.mouse.buttons == 2) BrushEditor(p);
-  ToolEntry(p, false);
-  RunToolLoop(p, ToolPass{.action = BrushPass});
+  ToolEntry(p, BlockCopy::No);
+  RunToolLoop(p, ToolPass{.action = EveryPass(BrushPass)});
 }

@@ -148,8 +148,8 @@ void PickerPass(Program& p, Picker& picker) {
 
 void ZoomEditor(Program& p) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, true);
+  ToolEntry(p, BlockCopy::Yes);
   Picker picker{p.state.fullScreen};
-  RunToolLoop(p,
-              {.mayDraw = Everywhere, .action = [&picker](Program& q) { PickerPass(q, picker); }});
+  RunToolLoop(p, {.mayDraw = Everywhere,
+                  .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/tooltable.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
@@ -45,8 +45,8 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
 TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
   for (std::size_t i = 0; i < Toolbar.size(); ++i) {
     const ToolbarButton& b = ToolbarButtons[i];
-    EXPECT_EQ(b.seed.x, Toolbar[i].seedX) << b.name;
-    EXPECT_EQ(b.seed.y, Toolbar[i].seedY) << b.name;
+    EXPECT_EQ(b.seed.x, ButtonSeed(Toolbar[i].place).x) << b.name;
+    EXPECT_EQ(b.seed.y, ButtonSeed(Toolbar[i].place).y) << b.name;
     EXPECT_EQ(ButtonAt(b.at.x, b.at.y), b.name) << b.at.x << "," << b.at.y;
   }
 }

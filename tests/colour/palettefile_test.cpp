@@ -359,7 +359,7 @@ TEST(PaletteLoad, ProgressLineEndsAtOneHundredPercent) {
   s.writeFile("NEW.PAL", PaletteFile(NewColour));
   s.type("NEW\rY\r");
   ReadMouse(p);
-  EXPECT_TRUE(PaletteLoad(p));
+  EXPECT_EQ(PaletteLoad(p), BranchEnd::CommonEnd);
   EXPECT_TRUE(p.state.fullScreen);
   EXPECT_EQ(s.message(24), "Working... 100 %");
 }

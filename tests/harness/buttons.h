@@ -2,12 +2,10 @@
 
 #include <array>
 
+#include "program/layout.h"
+
 // The toolbar as a user sees it, in screen pixels; shared by the headless scenarios and the
 // real-window suite, and proven against the program's toolbar table.
-
-struct Point {
-  int x, y;
-};
 
 // A point inside each toolbar button, the left column then the right one, top down: the order
 // of the program's toolbar table.

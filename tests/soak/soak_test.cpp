@@ -17,7 +17,7 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "loadsave/imagefiles.h"
+#include "loadsave/loadsave.h"
 #include "machine/dosfiles.h"
 #include "machine/machine.h"
 
