@@ -5,6 +5,7 @@
 #include "app/tooltable.h"
 #include "colour/colorbar.h"
 #include "program/input.h"
+#include "program/pointer.h"
 #include "program/toolbar.h"
 
 namespace {
@@ -12,9 +13,10 @@ namespace {
 // From the restart point until Quit is confirmed.
 void RunMainLoop(Program& p) {
   p.screen().ClearClip();
-  p.machine.MouseVisible(0);
-  RepaintButtons(p);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    RepaintButtons(p);
+  }
   MouseState& m = p.state.mouse;
   // A tool that does not wait for the release leaves at once while the button that chose it is
   // held, and each pass starts it again. Which read then sees the release is chance: when the

@@ -1,5 +1,7 @@
 #include "program/toolbar.h"
 
+#include "program/pointer.h"
+
 void RepaintButtons(Program& p) {
   for (int row = 0; row + 1 < static_cast<int>(ButtonRowLines.size()); ++row) {
     for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
@@ -15,8 +17,9 @@ void HighlightButton(Program& p, Point seed) {
 
 void ResetToolbar(Program& p) {
   p.screen().ClearClip();
-  p.machine.MouseVisible(0);
-  RepaintButtons(p);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    RepaintButtons(p);
+  }
   SetCanvasClip(p.screen());
 }

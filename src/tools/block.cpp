@@ -21,7 +21,8 @@ std::optional<PutAction> PasteAction(const std::string& answer) {
   return std::nullopt;
 }
 
-// ClipBlock: n 32-bit cells with n = ((w * h + 4) / 4) + 4, halves rounded to even.
+// The moving block's array as BASIC dimensions it: n 32-bit cells with n = ((w * h + 4) / 4) + 4,
+// halves rounded to even.
 std::vector<std::uint8_t> AllocateClipBlock(int w, int h) {
   const double cells = std::nearbyint((static_cast<double>(w) * h + 4) / 4) + 4;
   return std::vector<std::uint8_t>(static_cast<std::size_t>(cells) * 4);

@@ -1,3 +1,4 @@
+#include "program/pointer.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
@@ -10,9 +11,8 @@ bool MayFill(const Program& p) {
 
 void FillPass(Program& p) {
   if (p.state.mouse.buttons != 1) return;
-  p.machine.MouseVisible(0);
+  const PointerHidden hidden(p.machine);
   p.screen().FloodFill(p.state.mouse.x, p.state.mouse.y, p.state.foreColor, p.state.backColor);
-  p.machine.MouseVisible(1);
 }
 
 }  // namespace

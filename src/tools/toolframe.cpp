@@ -2,6 +2,7 @@
 
 #include "colour/colorbar.h"
 #include "machine/mouse.h"
+#include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
@@ -88,9 +89,10 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
 
 Stroke BeginStroke(Program& p) {
   const Point at{p.state.mouse.x, p.state.mouse.y};
-  p.machine.MouseVisible(0);
-  CaptureBackground(p);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    CaptureBackground(p);
+  }
   return {.start = at, .end = at, .prev = at};
 }
 
@@ -107,11 +109,12 @@ void RubberBandStroke(Program& p, ShapeDrawer drawShape) {
   do {
     ReadMouse(p);
     ShowPointerPos(p);
-    p.machine.MouseVisible(0);
-    RestoreBackground(p);
-    stroke.end = {m.x, m.y};
-    drawShape(p, stroke);
-    p.machine.MouseVisible(1);
+    {
+      const PointerHidden hidden(p.machine);
+      RestoreBackground(p);
+      stroke.end = {m.x, m.y};
+      drawShape(p, stroke);
+    }
     WaitForMovement(p, stroke.prev);
     stroke.prev = {m.x, m.y};
   } while (m.buttons == 1);
@@ -132,16 +135,14 @@ void DabPass(Program& p, const PointerMasks& pointer, int hotX, int hotY, void (
   }
   p.machine.MouseShape(pointer, hotX, hotY);
   if (p.state.mouse.buttons != 1) return;
-  p.machine.MouseVisible(0);
+  const PointerHidden hidden(p.machine);
   dab(p);
-  p.machine.MouseVisible(1);
 }
 
 void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView) {
   const MouseState& m = p.state.mouse;
   const TakeBackBounds& bounds = FullScreen(p) ? fullScreenView : normalView;
   if (m.buttons != 2 || m.x < bounds.left || m.y >= bounds.below) return;
-  p.machine.MouseVisible(0);
+  const PointerHidden hidden(p.machine);
   RestoreBackground(p);
-  p.machine.MouseVisible(1);
 }
