@@ -13,9 +13,7 @@ constexpr ButtonPlace Right(int row) {
   return {ToolColumn::Right, row};
 }
 
-}  // namespace
-
-const std::array<ToolButton, 16> Toolbar{{
+constexpr ToolButton Buttons[] = {
     {.place = Left(0), .operation = ConfirmQuit},
     {.place = Left(1), .operation = EllipseTool, .start = Start::WhileHeld},
     {.place = Left(2), .operation = BoxTool, .start = Start::WhileHeld},
@@ -32,4 +30,8 @@ const std::array<ToolButton, 16> Toolbar{{
     {.place = Right(5), .operation = EraserTool},
     {.place = Right(6), .operation = BlockTool},
     {.place = Right(7), .operation = ZoomEditor},
-}};
+};
+
+}  // namespace
+
+const std::span<const ToolButton> Toolbar{Buttons};

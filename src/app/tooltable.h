@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <span>
 
 #include "program/layout.h"
 #include "program/program.h"
@@ -16,6 +16,6 @@ struct ToolButton {
   Start start = Start::AfterRelease;
 };
 
-// The sixteen buttons in the order the main loop tests them: the left column, then the right
-// one, each top down.
-extern const std::array<ToolButton, 16> Toolbar;
+// The buttons in the order the main loop tests them: the left column, then the right one, each
+// top down.
+extern const std::span<const ToolButton> Toolbar;

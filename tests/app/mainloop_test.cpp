@@ -43,6 +43,7 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
 // The harness's button points are those of the program's table: each starts the button of its
 // place in the table, which lights from the table's seed.
 TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
+  ASSERT_EQ(ToolbarButtons.size(), Toolbar.size());
   for (std::size_t i = 0; i < Toolbar.size(); ++i) {
     const ToolbarButton& b = ToolbarButtons[i];
     EXPECT_EQ(b.seed.x, ButtonSeed(Toolbar[i].place).x) << b.name;
