@@ -17,6 +17,12 @@ constexpr bool OnCanvas(int x, int y) {
   return CanvasLeft <= x && x <= CanvasRight && CanvasTop <= y && y <= CanvasBottom;
 }
 
+// The colour strip below the canvas, rows StripTop..StripBottom divided at StripDivide: the bank
+// arrows from ArrowsLeft, then two rows of eight swatches, SwatchWidth apart, from SwatchesLeft
+// to SwatchesRight. The palette editor opens its panel in the same rows.
+inline constexpr int StripTop = 144, StripDivide = 163, StripBottom = 182;
+inline constexpr int ArrowsLeft = 50, SwatchesLeft = 60, SwatchesRight = 212, SwatchWidth = 19;
+
 // The toolbar: two columns of eight buttons left of the canvas, divided by lines of colour 15 at
 // x = 0, ColumnLine and ToolbarEnd and at the rows of ButtonRowLines.
 inline constexpr int ColumnLine = 19;

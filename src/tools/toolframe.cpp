@@ -124,7 +124,10 @@ void RunShapeTool(Program& p, ShapeDrawer drawShape) {
   ToolEntry(p, BlockCopy::Yes);
   RunToolLoop(p, ToolPass{.action = EveryPass([drawShape](Program& q) {
                             if (q.state.mouse.buttons == 1) RubberBandStroke(q, drawShape);
-                            TakeBack(q, AnywhereInView, {.left = 40, .below = 144});
+                            // In the full-screen view only where the normal view has neither
+                            // the toolbar nor the strip.
+                            TakeBack(q, AnywhereInView,
+                                     {.left = ToolbarEnd + 1, .below = StripTop});
                           })});
 }
 
