@@ -27,7 +27,7 @@ inline constexpr int ArrowsLeft = 50, SwatchesLeft = 60, SwatchesRight = 212, Sw
 // x = 0, ColumnLine and ToolbarEnd and at the rows of ButtonRowLines.
 inline constexpr int ColumnLine = 19;
 inline constexpr int ToolbarEnd = 39;
-inline constexpr std::array<int, 9> ButtonRowLines{0, 19, 38, 57, 76, 95, 113, 131, 149};
+inline constexpr std::array ButtonRowLines{0, 19, 38, 57, 76, 95, 113, 131, 149};
 
 // Between the toolbar's outer lines, where a click chooses a button. (A press anywhere left of
 // ToolbarEnd ends a tool.)

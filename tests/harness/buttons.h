@@ -52,24 +52,11 @@ inline constexpr ToolbarButton Eraser{"R6", EraserButton, {20, 96}};
 inline constexpr ToolbarButton Block{"R7", BlockButton, {20, 114}};
 inline constexpr ToolbarButton Zoom{"R8", ZoomButton, {20, 132}};
 }  // namespace button
-inline constexpr std::array<ToolbarButton, 16> ToolbarButtons{{
-    button::Quit,
-    button::Ellipse,
-    button::Box,
-    button::Erase,
-    button::Load,
-    button::Undo,
-    button::Spray,
-    button::Flip,
-    button::Brush,
-    button::Circle,
-    button::Line,
-    button::Fill,
-    button::Save,
-    button::Eraser,
-    button::Block,
-    button::Zoom,
-}};
+inline constexpr std::array ToolbarButtons{
+    button::Quit,  button::Ellipse, button::Box,   button::Erase,  button::Load, button::Undo,
+    button::Spray, button::Flip,    button::Brush, button::Circle, button::Line, button::Fill,
+    button::Save,  button::Eraser,  button::Block, button::Zoom,
+};
 
 // Whether the entry is that button (names compared by value).
 constexpr bool IsButton(const ToolbarButton& entry, const ToolbarButton& which) {
