@@ -13,9 +13,5 @@ void EraserDab(Program& p) {
 }  // namespace
 
 void EraserTool(Program& p) {
-  p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::No);
-  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([](Program& q) {
-                                                   DabPass(q, EraserPointer, 0, 0, EraserDab);
-                                                 })});
+  RunDabTool(p, EraserPointer, {0, 0}, EraserDab);
 }

@@ -23,9 +23,5 @@ void SprayDab(Program& p) {
 }  // namespace
 
 void SprayTool(Program& p) {
-  p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::No);
-  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([](Program& q) {
-                                                   DabPass(q, SprayPointer, 14, 8, SprayDab);
-                                                 })});
+  RunDabTool(p, SprayPointer, {14, 8}, SprayDab);
 }

@@ -131,15 +131,20 @@ void RunShapeTool(Program& p, ShapeDrawer drawShape) {
                           })});
 }
 
-void DabPass(Program& p, const PointerMasks& pointer, int hotX, int hotY, void (*dab)(Program&)) {
-  if (!MayDraw(p)) {
-    p.machine.MouseShape(CrossPointer, 14, 7);
-    return;
-  }
-  p.machine.MouseShape(pointer, hotX, hotY);
-  if (p.state.mouse.buttons != 1) return;
-  const PointerHidden hidden(p.machine);
-  dab(p);
+void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&)) {
+  p.machine.WaitButtonsUp();
+  ToolEntry(p, BlockCopy::No);
+  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([&](Program& q) {
+                                                   if (!MayDraw(q)) {
+                                                     q.machine.MouseShape(CrossPointer, 14, 7);
+                                                     return;
+                                                   }
+                                                   q.machine.MouseShape(pointer, hotSpot.x,
+                                                                        hotSpot.y);
+                                                   if (q.state.mouse.buttons != 1) return;
+                                                   const PointerHidden hidden(q.machine);
+                                                   dab(q);
+                                                 })});
 }
 
 void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView) {

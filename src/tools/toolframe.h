@@ -77,10 +77,10 @@ void RubberBandStroke(Program& p, ShapeDrawer drawShape);
 // allowed rubber-bands the shape, the right button takes the last stroke back.
 void RunShapeTool(Program& p, ShapeDrawer drawShape);
 
-// The pass of spray and eraser, which choose the pointer shape themselves on and off the canvas
-// and so run everywhere: their own pointer where drawing is allowed, the cross-hair elsewhere;
-// the left button puts one dab at the pointer.
-void DabPass(Program& p, const PointerMasks& pointer, int hotX, int hotY, void (*dab)(Program&));
+// The whole of spray and eraser from the release of their button. They choose the pointer
+// shape themselves, so each pass runs everywhere: the tool's own pointer with its hot spot where
+// drawing is allowed, the cross-hair elsewhere; the left button puts one dab at the pointer.
+void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&));
 
 // Where a tool's take-back works in one view: x >= left and y < below.
 struct TakeBackBounds {
