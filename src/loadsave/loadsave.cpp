@@ -10,6 +10,7 @@
 #include "colour/palettefile.h"
 #include "loadsave/gif.h"
 #include "program/answer.h"
+#include "program/pointer.h"
 #include "program/toolbar.h"
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
@@ -49,9 +50,10 @@ void BsvSave(Program& p) {
   const auto words =
       static_cast<std::size_t>(std::nearbyint(static_cast<double>(w * h + 4) / 2 + 1));
   std::vector<std::uint8_t> block(2 * words);
-  p.machine.MouseVisible(0);
-  scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
+  }
   if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
   const std::string name = WithExtension(s.fileName, ".BSV");
