@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "app/app.h"
-#include "program/program.h"
 #include "hosts/sdl/sdl_backend.h"
+#include "program/program.h"
 
 int main() {
   try {

@@ -490,7 +490,10 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
   for (const Case& c : cases) {
     for (const bool save : {false, true}) {
       SCOPED_TRACE((save ? "save " : "load ") + c.typed);
-      Scenario s;
+      // In a directory of its own: other processes make files in the shared temporary one.
+      const ParentDir parent;
+      const std::unique_ptr<Scenario> scenario = parent.makeScenario();
+      Scenario& s = *scenario;
       const std::set<std::string> parentBefore = Entries(s.dir().parent_path());
       std::string message;
       if (save) {
@@ -513,7 +516,7 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(s.files(), expected);
       }
-      // Other tests may make their own directories beside ours, but none of these names.
+      // Nothing but directories of ours beside the scenario's.
       const std::set<std::string> parentAfter = Entries(s.dir().parent_path());
       for (const std::string& name : parentAfter) {
         if (parentBefore.count(name) != 0) continue;
