@@ -64,7 +64,7 @@ void BsvSave(Program& p) {
   ResetToolbar(p);
 }
 
-// Right of and above the canvas's bottom-right corner: the test a corner of the box meets in the
+// Left of and above the canvas's bottom-right corner: the test a corner of the box meets in the
 // normal view (its other side is the start point, which may lie anywhere when the view switched
 // during the drag).
 bool InsideCanvasCorner(int x, int y) {
