@@ -20,7 +20,8 @@ void ShowPointerPos(Program& p);
 
 // Captures the canvas into the ImageBuffer and writes it to the named work file.
 void SnapshotCanvas(Program& p, std::string_view fileName);
-// Whether a tool's entry also keeps the canvas in BLOCK.TMP (the tools whose strokes take back).
+// Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
+// and zoom do).
 enum class BlockCopy { No, Yes };
 // Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
 void ToolEntry(Program& p, BlockCopy blockCopy);
