@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Fails on an include that points up: a folder of src/ may include only itself and what
 # src/LAYERS allows it (the core's folders those listed before them, the leaves and roots those
-# named after their colon).
+# named after their colon). Includes are named from src/, never relative, so that each one says
+# which layer it reaches; and the window system's headers stay in the host that wraps them.
+#
+#   scripts/check_layers.sh [tree]   (default: this checkout; scripts/check_layers_test.sh
+#                                     runs it on planted copies)
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ROOT=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)
+
+sources() {  # every source file of src/, or of one of its folders
+  find "$ROOT/src${1:+/$1}" \( -name '*.h' -o -name '*.cpp' \) -print | sort
+}
 
 check() {  # folder, then the folders it may include
   local folder=$1
@@ -18,7 +26,21 @@ check() {  # folder, then the folders it may include
         status=1
       fi
     done < <(grep -n '^#include "[a-z_]*/' "$file" || true)
-  done < <(find "$ROOT/src/$folder" -name '*.h' -o -name '*.cpp' | sort)
+  done < <(sources "$folder")
+  return "$status"
+}
+
+# Fails on an include matching the pattern in any file of src/ outside the given folder (none:
+# anywhere).
+confine() {  # what, pattern, folder it belongs to
+  local what=$1 pattern=$2 home=${3:-} file status=0
+  while IFS= read -r file; do
+    [[ -n $home && $file == "$ROOT/src/$home/"* ]] && continue
+    while IFS= read -r line; do
+      echo "${file#"$ROOT"/}: $what: ${line#*:}"
+      status=1
+    done < <(grep -nE "$pattern" "$file" || true)
+  done < <(sources)
   return "$status"
 }
 
@@ -41,5 +63,13 @@ for dir in "$ROOT"/src/*/; do
   name=$(basename "$dir")
   [[ " ${named[*]} " == *" $name "* ]] || { echo "src/$name/ is in no layer of src/LAYERS"; status=1; }
 done
+confine "a relative include (name it from src/)" '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.' ||
+  status=1
+confine "SDL outside hosts/sdl/" '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' hosts/sdl ||
+  status=1
+confine "X11 outside hosts/sdl/" '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]X11/' hosts/sdl ||
+  status=1
+confine "emscripten outside hosts/web/" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]emscripten' hosts/web || status=1
 if ((status == 0)); then echo "layers: every include points down"; fi
 exit "$status"

@@ -25,8 +25,9 @@ declare -A have provides
 while read -r pkg provided; do
   for v in ${provided//,/ }; do [[ $v == \(* || $v == *\) || $v == =* ]] || provides[$v]+=" $pkg"; done
 done < <(dpkg-query -W -f='${Package} ${Provides}\n' | sed 's/([^)]*)//g')
-queue=($packages $(dpkg-query -W -f='${Package} ${Priority} ${Essential}\n' |
-  awk '$2 == "required" || $3 == "yes" { print $1 }'))
+read -ra queue <<<"$packages"
+mapfile -t -O "${#queue[@]}" queue < <(dpkg-query -W -f='${Package} ${Priority} ${Essential}\n' |
+  awk '$2 == "required" || $3 == "yes" { print $1 }')
 while ((${#queue[@]} > 0)); do
   pkg=${queue[0]%%:*}
   queue=("${queue[@]:1}")

@@ -13,7 +13,7 @@ ensure_packages "${FUZZ_PACKAGES[@]}"
 DURATION=${1:-30}
 shift || true
 BUILD=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")
-CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DMORVIN_FUZZ=ON -DMORVIN_SDL=OFF -DMORVIN_TESTS=OFF
+cmake --preset fuzz -B "$BUILD"
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 
 targets=("$@")

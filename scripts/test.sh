@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Everything CI checks: that every include points down the layers, the tests with warnings as errors, the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, the Debian package, a short run of each fuzz
-# target, and that each script's package list is enough for what it builds. Every stage runs even
+# Everything CI checks: that every include points down the layers (and that the check can fail),
+# the format and the shell scripts, the tests with warnings as errors, the same optimised as a
+# user builds it, the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# real-window suite under Xvfb, the Debian package, a short run of each fuzz target, and that each
+# script's package list is enough for what it builds. The builds are CMakePresets.json's. Every stage runs even
 # when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
 # jobs of the builds and tests (default: one per core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}" strace
+ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" \
+  "${PACKAGE_CHECK_PACKAGES[@]}" strace clang-format shellcheck
 JOBS=${JOBS:-$(nproc)}
 failed=()
 
@@ -23,22 +26,30 @@ stage() {
   fi
 }
 
-tests_werror() {
-  cmake -S . -B build-test -G Ninja -DMORVIN_WERROR=ON &&
-    cmake --build build-test -j "$JOBS" &&
-    ctest --test-dir build-test --output-on-failure -j "$JOBS" --timeout 300 -LE window
+layers() {
+  bash scripts/check_layers.sh && bash scripts/check_layers_test.sh
 }
 
-tests_sanitized() {
-  cmake -S . -B build-asan -G Ninja -DMORVIN_SANITIZE=ON -DMORVIN_SDL=OFF &&
-    cmake --build build-asan -j "$JOBS" &&
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 600
+formatted() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror &&
+    echo "every source as .clang-format lays it out"
+}
+
+shell_scripts() {
+  { git ls-files -z '*.sh' && git ls-files -z scripts tests .ci | xargs -0 grep -lZ '^#!.*sh'; } |
+    sort -zu | xargs -0 shellcheck -x &&
+    echo "every shell script passes shellcheck"
+}
+
+# A preset configured, built and tested.
+preset() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$JOBS" &&
+    ctest --preset "$1" -j "$JOBS"
 }
 
 window_tests() {
   [[ -x build-test/morvin ]] || { echo "build-test/morvin was not built"; return 1; }
-  ctest --test-dir build-test --output-on-failure --timeout 600 -L window &&
+  ctest --preset window &&
     bash tests/xvfb/transient_test.sh build-test &&
     bash tests/xvfb/files_test.sh build-test
 }
@@ -66,9 +77,13 @@ package_lists() {
   return "$status"
 }
 
-stage "layers: every include points down" bash scripts/check_layers.sh || true
-stage "tests, warnings as errors (build-test)" tests_werror || true
-stage "tests under ASan and UBSan (build-asan)" tests_sanitized || true
+stage "layers: every include points down" layers || true
+stage "format: clang-format --dry-run -Werror" formatted || true
+stage "shellcheck of scripts/, tests/ and .ci/" shell_scripts || true
+stage "tests, warnings as errors (build-test)" preset dev || true
+stage "Release -O3 with the benchmarks, warnings as errors (build-release)" preset release-werror ||
+  true
+stage "tests under ASan and UBSan (build-asan)" preset asan || true
 stage "real windows under Xvfb (build-test)" window_tests || true
 stage "Debian package (build-deb)" debian_package || true
 stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true

@@ -1,10 +1,10 @@
 #include <ostream>
 
 #include "app/app.h"
-#include "program/input.h"
-#include "program/toolbar.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
+#include "program/input.h"
+#include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -82,7 +82,7 @@ void StartUp(Program& p) {
     RemoveTemporaryFiles(p);
     throw StartUpFailure{StartUpMessage(e, "TOOLS.ICO is missing or damaged"), 1};
   }
-  scr.DrawBox(50, 0, 319, 135, 15);
+  scr.DrawBox(CanvasLeft - 1, CanvasTop - 1, CanvasRight + 1, CanvasBottom + 1, 15);
   scr.FillBox(225, 152, 260, 175, s.foreColor);
   DrawColorBar(p);
   p.machine.MouseVisible(1);

@@ -1,40 +1,38 @@
 #include "colour/colorbar.h"
 
-#include <array>
-
-#include "colour/arrows.h"
 #include "colour/paletteeditor.h"
+#include "program/pointer.h"
 
 namespace {
 
 constexpr int StripColour = 15;
 constexpr Screen::Rect CurrentColourBox{225, 152, 260, 175};
-constexpr std::array<int, 9> ColumnDividers{60, 79, 98, 117, 136, 155, 174, 193, 212};
 
 }  // namespace
 
 void DrawColorBar(Program& p) {
   Screen& sc = p.screen();
-  p.machine.MouseVisible(0);
+  const PointerHidden hidden(p.machine);
 
   // The arrow column: up arrow above the divider, down arrow below it.
-  DrawArrowPair(sc, 50);
+  DrawArrowPair(sc, ArrowsLeft);
 
   // The swatch frame: two rows of eight.
-  sc.DrawBox(60, 144, 212, 182, StripColour);
-  sc.DrawLine(60, 163, 212, 163, StripColour);
-  for (const int x : ColumnDividers) sc.DrawLine(x, 145, x, 181, StripColour);
+  sc.DrawBox(SwatchesLeft, StripTop, SwatchesRight, StripBottom, StripColour);
+  sc.DrawLine(SwatchesLeft, StripDivide, SwatchesRight, StripDivide, StripColour);
+  for (int x = SwatchesLeft; x <= SwatchesRight; x += SwatchWidth) {
+    sc.DrawLine(x, StripTop + 1, x, StripBottom - 1, StripColour);
+  }
 
   const int first = p.state.colorBank * 16;
   for (int k = 0; k <= 14; ++k) {
-    const int seedX = 61 + 19 * (k % 8);
-    const int seedY = k < 8 ? 145 : 164;
+    const int seedX = SwatchesLeft + 1 + SwatchWidth * (k % 8);
+    const int seedY = (k < 8 ? StripTop : StripDivide) + 1;
     sc.FloodFill(seedX, seedY, first + k, StripColour);
   }
   // Bank 0's last colour is the border colour itself, which a fill cannot paint.
-  sc.FillBox(194, 164, 211, 181, first + 15);
-
-  p.machine.MouseVisible(1);
+  sc.FillBox(SwatchesRight - SwatchWidth + 1, StripDivide + 1, SwatchesRight - 1, StripBottom - 1,
+             first + 15);
 }
 
 void ColorBarClick(Program& p) {
@@ -45,7 +43,7 @@ void ColorBarClick(Program& p) {
   const int y = click.y;
   const int buttons = click.buttons;
 
-  if (60 < x && x < 212 && 144 < y && y < 182 && buttons != 0) {
+  if (SwatchesLeft < x && x < SwatchesRight && StripTop < y && y < StripBottom && buttons != 0) {
     sc.ClearClip();
     p.machine.MouseVisible(0);
     // The colour is read from the screen, so a divider line gives its own colour.
@@ -67,14 +65,14 @@ void ColorBarClick(Program& p) {
     SetCanvasClip(sc);
   }
 
-  if (50 < x && x < 60 && 144 < y && y < 182 && buttons == 1) {
+  if (ArrowsLeft < x && x < SwatchesLeft && StripTop < y && y < StripBottom && buttons == 1) {
     sc.ClearClip();
     // One step per press.
     p.machine.WaitButtonsUp();
-    if (y < 163)
+    if (y < StripDivide)
       p.state.colorBank =
           static_cast<std::int16_t>(p.state.colorBank == 0 ? 15 : p.state.colorBank - 1);
-    if (y > 163)
+    if (y > StripDivide)
       p.state.colorBank =
           static_cast<std::int16_t>(p.state.colorBank == 15 ? 0 : p.state.colorBank + 1);
     DrawColorBar(p);
@@ -84,8 +82,8 @@ void ColorBarClick(Program& p) {
 
 void DrawArrowPair(Screen& screen, int left) {
   const int a = left;
-  screen.DrawBox(a, 144, a + 10, 182, StripColour);
-  screen.DrawLine(a, 163, a + 10, 163, StripColour);
+  screen.DrawBox(a, StripTop, a + 10, StripBottom, StripColour);
+  screen.DrawLine(a, StripDivide, a + 10, StripDivide, StripColour);
   screen.DrawLine(a + 5, 147, a + 5, 160, StripColour);
   screen.DrawLine(a + 4, 148, a + 6, 148, StripColour);
   screen.DrawLine(a + 3, 149, a + 7, 149, StripColour);

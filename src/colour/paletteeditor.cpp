@@ -3,10 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "program/input.h"
-#include "colour/arrows.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
+#include "program/input.h"
 
 namespace {
 
@@ -14,14 +13,13 @@ namespace {
 constexpr std::array<int, 3> PairLeft{50, 100, 150};
 constexpr std::array<int ColorLevels::*, 3> PairLevel{&ColorLevels::red, &ColorLevels::green,
                                                       &ColorLevels::blue};
-constexpr int Divider = 163;
 
 void ClearStrip(Screen& scr) {
-  scr.FillBox(50, 144, 212, 182, 0);
+  scr.FillBox(ArrowsLeft, StripTop, SwatchesRight, StripBottom, 0);
 }
 
 bool InPair(int a, int x, int y) {
-  return a < x && x < a + 10 && 144 < y && y < 182;
+  return a < x && x < a + 10 && StripTop < y && y < StripBottom;
 }
 
 bool InClosingArea(int x, int y) {
@@ -71,8 +69,8 @@ void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, i
 // The lower half is tested after the upper one, with the y of the latest reading.
 void StepLevel(Program& p, ColorLevels& lv, int ColorLevels::*level) {
   const MouseState& m = p.state.mouse;
-  if (m.y < Divider && lv.*level < 63) HoldStep(p, lv, level, +1, 63);
-  if (m.y > Divider && lv.*level > 0) HoldStep(p, lv, level, -1, 0);
+  if (m.y < StripDivide && lv.*level < 63) HoldStep(p, lv, level, +1, 63);
+  if (m.y > StripDivide && lv.*level > 0) HoldStep(p, lv, level, -1, 0);
 }
 
 }  // namespace

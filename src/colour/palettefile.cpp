@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "program/answer.h"
 #include "program/input.h"
 #include "workfiles/workfiles.h"
 
@@ -78,13 +79,13 @@ void StartUpPaletteLoad(Program& p) {
   p.screen().SetPalette(p.palette.current.cells());
 }
 
-bool PaletteLoad(Program& p) {
+BranchEnd PaletteLoad(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
   s.paletteName = p.machine.InputLine("Load:Palette? ");
   if (s.paletteName.empty()) {
     scr.ClearMessages();
-    return false;
+    return BranchEnd::OwnEnd;
   }
   const std::string name = PaletteFileName(s.paletteName);
   // Opened for reading and writing, so a read-only file is refused. A missing file and an
@@ -93,35 +94,35 @@ bool PaletteLoad(Program& p) {
   if (present) p.dir.CheckWritable(name);
   if (!present || p.dir.Length(name) == 0) {
     WaitForKeyOrLeft(p, DosDir::Upper(s.paletteName) + ".PAL does not exist.");
-    return false;
+    return BranchEnd::OwnEnd;
   }
   const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, PaletteFileBytes);
   s.convertAnswer = p.machine.InputLine("Palette:Convert(Y/N)? ");
-  if (DosDir::Upper(s.convertAnswer) != "Y") {
+  if (!AnswerIs(s.convertAnswer, "Y")) {
     // The table keeps what was read even when the palette refuses it.
     FillTable(p.palette.current, bytes);
     scr.SetPalette(p.palette.current.cells());
-    return true;
+    return BranchEnd::CommonEnd;
   }
   FillTable(p.palette.loading, bytes);
   scr.ClearMessages();
   ConvertPicture(p);
-  return true;
+  return BranchEnd::CommonEnd;
 }
 
-bool PaletteSave(Program& p) {
+BranchEnd PaletteSave(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
   s.paletteName = p.machine.InputLine("Save: Palette Name? ");
-  if (s.paletteName.empty()) return false;
+  if (s.paletteName.empty()) return BranchEnd::OwnEnd;
   const std::string name = PaletteFileName(s.paletteName);
   const std::string typed = DosDir::Upper(s.paletteName);
   if (typed == "DEFAULT.PAL" || typed == "DEFAULT") {
     scr.PrintText("Can't save over the Default palette.", true);
     WaitFor(p, WaitEnd::KeyOrAnyButton);
     scr.ClearMessages();
-    return false;
+    return BranchEnd::OwnEnd;
   }
   WritePaletteFile(p, name, p.palette.current);
-  return true;
+  return BranchEnd::CommonEnd;
 }

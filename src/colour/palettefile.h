@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "program/program.h"
 #include "formats/palette.h"
+#include "program/program.h"
+#include "program/toolbar.h"
 
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.
 void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table);
@@ -14,7 +15,7 @@ void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor
 std::string PaletteFileName(std::string_view typed);
 
 void StartUpPaletteLoad(Program& p);
-// LoadTool's "P" and SaveTool's "P"; false when the branch returns straight to the main loop,
-// skipping the tool's common end.
-bool PaletteLoad(Program& p);
-bool PaletteSave(Program& p);
+// The palette branches of Load and Save: a palette file read into the palette, or the palette
+// written to one.
+BranchEnd PaletteLoad(Program& p);
+BranchEnd PaletteSave(Program& p);

@@ -5,7 +5,8 @@
 #include <span>
 #include <vector>
 
-// ImageBlock: width in bits (8 x w), height h, then the w x h pixel bytes row by row.
+// A block as BASIC's GET makes it and PUT takes it: width in bits (8 x w), height h, then the
+// w x h pixel bytes row by row.
 inline constexpr std::size_t BlockHeaderBytes = 4;
 int BlockWidth(std::span<const std::uint8_t> block);  // width in bits / 8; 5 when cut short
 int BlockHeight(std::span<const std::uint8_t> block);

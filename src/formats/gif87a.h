@@ -32,8 +32,8 @@ struct GifDecoder {
   std::int16_t codeSize = 0, codeLimit = 0, codeMask = 0, nextCode = 0;
   std::int16_t oldCode = 0, firstChar = 0;
   std::int32_t stackDepth = 0, dataLength = 0;
-  Table<PackedColor, 256> paletteTable;  // GifPaletteTable
-  Table<std::uint8_t, 32001> dataStore;  // GifDataStore
+  Table<PackedColor, 256> paletteTable;  // the colour table in force, levels 0..63
+  Table<std::uint8_t, 32001> dataStore;  // the image's data sub-blocks joined, without counts
   Table<std::int16_t, 4096> prefixTable;
   Table<std::int16_t, 4096> suffixTable;
   Table<std::int16_t, 4096> lengthTable;  // pixels in the string of each code
@@ -50,13 +50,13 @@ int ReadGifWord(GifDecoder& gif, const GifRawStore& raw);
 // The signature, the screen descriptor and the global colour table; false when the file does
 // not begin with GIF87a.
 bool ReadGifHeader(GifDecoder& gif, const GifRawStore& raw);
-// colorCount entries of red, green and blue into the GifPaletteTable, each level divided by 4.
+// colorCount entries of red, green and blue into paletteTable, each level divided by 4.
 void ReadGifColorTable(GifDecoder& gif, const GifRawStore& raw);
 // Extension blocks skipped, the image descriptor and its colour table, the code tables set up,
 // the data unpacked and the raw store released. True when the image has a colour table of its
 // own.
 bool ReadGifImageDescriptor(GifDecoder& gif, GifRawStore& raw);
-// Copies the data sub-blocks into the GifDataStore and releases the raw store.
+// Copies the data sub-blocks into dataStore and releases the raw store.
 void UnpackGifData(GifDecoder& gif, GifRawStore& raw);
 void ResetGifCodes(GifDecoder& gif);
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "program/program.h"
 #include "formats/gif87a.h"
+#include "program/program.h"
 
-// The header half: the prompt, the file, the signature, the screen descriptor and the global
-// colour table; then the image half.
+// Load's GIF branch. The header half: the prompt, the file, the signature, the screen descriptor
+// and the global colour table; then the image half.
 void LoadGif(Program& p);
 
 // The image half: the image descriptor read and its data unpacked, the palette set, the picture

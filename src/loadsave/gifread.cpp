@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "loadsave/gif.h"
-#include "loadsave/imagefiles.h"
+#include "loadsave/loadsave.h"
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 

@@ -1,24 +1,24 @@
+#include "loadsave/loadsave.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "program/toolbar.h"
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
-#include "loadsave/imagefiles.h"
+#include "loadsave/gif.h"
+#include "program/answer.h"
+#include "program/pointer.h"
+#include "program/toolbar.h"
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace {
 
-bool AnswerIs(const std::string& answer, std::string_view letter) {
-  return DosDir::Upper(answer) == letter;
-}
-
-// LoadTool's "B". False when it returns straight to the main loop.
-bool BsvLoad(Program& p) {
+// Load's BSV branch: a block file put on the screen, over the picture or mixed with it.
+BranchEnd BsvLoad(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
   SnapshotCanvas(p, Undo2File);
@@ -27,7 +27,7 @@ bool BsvLoad(Program& p) {
   if (s.fileName.empty()) {
     scr.ClearMessages();
     scr.ClearClip();
-    return false;
+    return BranchEnd::OwnEnd;
   }
   s.appendAnswer = p.machine.InputLine("Load:BSV Append?");
   s.inBoxAnswer = p.machine.InputLine("Load:BSV In Box?");
@@ -37,7 +37,7 @@ bool BsvLoad(Program& p) {
   const PutAction action = AnswerIs(s.appendAnswer, "Y") ? PutAction::Xor : PutAction::Pset;
   scr.PutBlock(inBox ? CanvasRect.x1 : 0, inBox ? CanvasRect.y1 : 0, p.image, action);
   SwitchView(p);
-  return true;
+  return BranchEnd::CommonEnd;
 }
 
 // SaveTool's "B": the selected box as a block file a BASIC program can BLOAD and PUT.
@@ -50,9 +50,10 @@ void BsvSave(Program& p) {
   const auto words =
       static_cast<std::size_t>(std::nearbyint(static_cast<double>(w * h + 4) / 2 + 1));
   std::vector<std::uint8_t> block(2 * words);
-  p.machine.MouseVisible(0);
-  scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    scr.CaptureBlock(s.x1, s.y1, s.x2, s.y2, block);
+  }
   if (!AskSaveName(p, "Save:BSV:Name? ")) return;
   const long length = (8 * (s.x2 - s.x1) + 15) / 8 * (s.y2 - s.y1 + 1) + 4;
   const std::string name = WithExtension(s.fileName, ".BSV");
@@ -63,11 +64,18 @@ void BsvSave(Program& p) {
   ResetToolbar(p);
 }
 
+// Left of and above the canvas's bottom-right corner: the test a corner of the box meets in the
+// normal view (its other side is the start point, which may lie anywhere when the view switched
+// during the drag).
+bool InsideCanvasCorner(int x, int y) {
+  return x <= CanvasRect.x2 && y <= CanvasRect.y2;
+}
+
 // The driver's last position halves to x = 320, one column off the screen: a box reaching it
 // would make a file no screen can show.
 bool BoxCornerAllowed(const Program& p, int x, int y) {
   return x > p.state.x1 && y > p.state.y1 && x < Screen::Width &&
-         (FullScreen(p) || (x < 319 && y < 135));
+         (FullScreen(p) || InsideCanvasCorner(x, y));
 }
 
 // The rubber box from a left press: the outline follows the pointer right of and below the
@@ -76,7 +84,9 @@ bool BoxCornerAllowed(const Program& p, int x, int y) {
 bool SelectBox(Program& p) {
   DrawState& s = p.state;
   MouseState& m = s.mouse;
-  BeginStroke(p);
+  const Point start = BeginStroke(p).start;
+  s.x1 = s.prevX = static_cast<std::int16_t>(start.x);
+  s.y1 = s.prevY = static_cast<std::int16_t>(start.y);
   bool drawn = false;
   for (;;) {
     ReadMouse(p);
@@ -99,7 +109,7 @@ bool SelectBox(Program& p) {
     if (m.buttons == 1) continue;
     // A press released before any box was drawn selects nothing.
     if (!drawn) return false;
-    if (FullScreen(p) || (s.x2 < 319 && s.y2 < 135)) return true;
+    if (FullScreen(p) || InsideCanvasCorner(s.x2, s.y2)) return true;
   }
 }
 
@@ -118,8 +128,8 @@ void LoadTool(Program& p) {
   DrawState& s = p.state;
   p.machine.WaitButtonsUp();
   s.loadKind = p.machine.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
-  if (AnswerIs(s.loadKind, "B") && !BsvLoad(p)) return;
-  if (AnswerIs(s.loadKind, "P") && !PaletteLoad(p)) return;
+  if (AnswerIs(s.loadKind, "B") && BsvLoad(p) == BranchEnd::OwnEnd) return;
+  if (AnswerIs(s.loadKind, "P") && PaletteLoad(p) == BranchEnd::OwnEnd) return;
   if (AnswerIs(s.loadKind, "G")) LoadGif(p);
   p.screen().ClearMessages();
   p.screen().ClearClip();
@@ -135,7 +145,7 @@ void SaveTool(Program& p) {
   }
   p.machine.WaitButtonsUp();
   if (AnswerIs(s.saveKind, "P")) {
-    if (!PaletteSave(p)) return;
+    if (PaletteSave(p) == BranchEnd::OwnEnd) return;
     p.screen().ClearClip();
     ResetToolbar(p);
     return;
@@ -143,18 +153,17 @@ void SaveTool(Program& p) {
   // No undo snapshot: saving leaves the picture as it is.
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);
-  bool saved = false;
-  RunToolLoop(p, {.action =
-                      [&saved](Program& q) {
-                        const DrawState& st = q.state;
-                        if (st.mouse.buttons != 1 || !SelectBox(q)) return;
-                        if (AnswerIs(st.saveKind, "B")) {
-                          BsvSave(q);
-                          saved = true;
-                        } else if (AnswerIs(st.saveKind, "M")) {
-                          MrgExport(q);
-                          saved = true;
-                        }
-                      },
-                  .ended = [&saved] { return saved; }});
+  RunToolLoop(p, {.action = [](Program& q) {
+                const DrawState& st = q.state;
+                if (st.mouse.buttons != 1 || !SelectBox(q)) return PassEnd::Continue;
+                if (AnswerIs(st.saveKind, "B")) {
+                  BsvSave(q);
+                  return PassEnd::ToolDone;
+                }
+                if (AnswerIs(st.saveKind, "M")) {
+                  MrgExport(q);
+                  return PassEnd::ToolDone;
+                }
+                return PassEnd::Continue;
+              }});
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "loadsave/loadsave.h"
+#include "program/answer.h"
 #include "program/toolbar.h"
-#include "loadsave/imagefiles.h"
 #include "workfiles/workfiles.h"
 
 namespace {
@@ -31,7 +32,7 @@ void MrgExport(Program& p) {
   Screen& scr = p.screen();
   p.machine.MouseVisible(0);
   const std::string text =
-      MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), DosDir::Upper(s.removeBlack) == "Y");
+      MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), AnswerIs(s.removeBlack, "Y"));
   p.dir.WriteAll(MergeFile,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;

@@ -49,7 +49,8 @@ class Screen {
                   std::optional<double> aspect = std::nullopt);
   void FloodFill(int x, int y, int paint, int border);
 
-  // Blocks in the ImageBlock layout: width in bits, height, rows of bytes.
+  // Blocks as BASIC's GET and PUT lay them out (formats/bsv.h): width in bits, height, rows of
+  // bytes.
   void CaptureBlock(int x1, int y1, int x2, int y2, std::span<std::uint8_t> dest) const;
   void PutBlock(int x, int y, std::span<const std::uint8_t> block, PutAction action);
 

@@ -4,7 +4,7 @@
 
 #include "program/program.h"
 
-// MouseRead into MouseState, then x from rawX.
+// Takes the driver's reading into MouseState.
 void ReadMouse(Program& p);
 
 // What ends a wait for the user.

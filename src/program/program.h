@@ -11,13 +11,19 @@
 #include "machine/dosfiles.h"
 #include "machine/imagefile.h"
 #include "machine/machine.h"
+#include "program/layout.h"
 
-// The last mouse reading: x is the halved rawX.
+// The last mouse reading: the driver counts x two to a screen pixel in this mode (rawX); x is
+// the screen column.
 struct MouseState {
   std::int16_t rawX = 0, x = 0, y = 0, buttons = 0;
 };
 
-// The one record of state every operation shares.
+// How the box tool draws: the right button chooses it filled.
+enum class BoxFill { Outline, Filled };
+
+// The one record of state every operation shares. The answers the user types are kept as typed
+// (a prompt's last answer stands until it is asked again) and read with AnswerIs.
 struct DrawState {
   MouseState mouse;
   bool fullScreen = false;  // the full-screen view of the whole picture, else the normal view
@@ -28,7 +34,7 @@ struct DrawState {
   std::string saveKind = "B";
   std::string putAction = "P";
   std::string blockMode;
-  std::string boxFilled;
+  BoxFill boxFill = BoxFill::Outline;
   std::int16_t brushKind = 0;
   std::int16_t brushSize = 0;
   std::int16_t checkerSize = 0;
@@ -39,21 +45,15 @@ struct DrawState {
 };
 
 struct PaletteTables {
-  Table<PackedColor, 256> current;  // PaletteTable
-  Table<PackedColor, 256> loading;  // LoadPaletteTable
-  Table<std::int16_t, 256> remap;   // RemapTable
+  Table<PackedColor, 256> current;  // the palette shown
+  Table<PackedColor, 256> loading;  // a palette file read for conversion
+  Table<std::int16_t, 256> remap;   // each colour of the picture to what it becomes
 };
 
-// The drawing area of the normal view.
-inline constexpr Screen::Rect CanvasRect{51, 1, 318, 134};
+inline constexpr Screen::Rect CanvasRect{CanvasLeft, CanvasTop, CanvasRight, CanvasBottom};
 
 inline void SetCanvasClip(Screen& screen) {
   screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
-}
-
-// The canvas without its frame: 50 < x < 319 and 0 < y < 135.
-inline bool OnCanvas(int x, int y) {
-  return 50 < x && x < 319 && 0 < y && y < 135;
 }
 
 // Everything one run of the program shares, made by main or by a test.

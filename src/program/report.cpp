@@ -4,8 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "program/input.h"
 #include "formats/basicnumber.h"
+#include "program/input.h"
+#include "program/pointer.h"
 
 namespace {
 
@@ -43,16 +44,18 @@ void ReportKeepingPicture(Program& p, int number) {
   const std::optional<Screen::Rect> clip = scr.clip();
   // The operation goes on with the reading it had: the answer is no input of its own.
   const MouseState reading = p.state.mouse;
-  p.machine.MouseVisible(0);
-  scr.ClearClip();
-  scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    scr.ClearClip();
+    scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
+  }
   ReportError(p, number);
   // The answering click must not act on what comes after.
   p.machine.WaitButtonsUp();
-  p.machine.MouseVisible(0);
-  scr.PutBlock(0, MessageTop, rows, PutAction::Pset);
-  if (clip) scr.SetClip(clip->x1, clip->y1, clip->x2, clip->y2);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    scr.PutBlock(0, MessageTop, rows, PutAction::Pset);
+    if (clip) scr.SetClip(clip->x1, clip->y1, clip->x2, clip->y2);
+  }
   p.state.mouse = reading;
 }

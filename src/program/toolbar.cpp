@@ -1,20 +1,25 @@
 #include "program/toolbar.h"
 
+#include "program/pointer.h"
+
 void RepaintButtons(Program& p) {
-  for (int y : {1, 20, 39, 58, 77, 96, 115, 134}) {
-    p.screen().FloodFill(1, y, 0, 15);
-    p.screen().FloodFill(20, y, 0, 15);
+  for (int row = 0; row + 1 < static_cast<int>(ButtonRowLines.size()); ++row) {
+    for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
+      const Point seed = ButtonSeed({column, row});
+      p.screen().FloodFill(seed.x, seed.y, 0, 15);
+    }
   }
 }
 
-void HighlightButton(Program& p, int seedX, int seedY) {
-  p.screen().FloodFill(seedX, seedY, 7, 15);
+void HighlightButton(Program& p, Point seed) {
+  p.screen().FloodFill(seed.x, seed.y, 7, 15);
 }
 
 void ResetToolbar(Program& p) {
   p.screen().ClearClip();
-  p.machine.MouseVisible(0);
-  RepaintButtons(p);
-  p.machine.MouseVisible(1);
+  {
+    const PointerHidden hidden(p.machine);
+    RepaintButtons(p);
+  }
   SetCanvasClip(p.screen());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "program/answer.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
@@ -12,16 +13,16 @@ namespace {
 
 // The raster action a paste letter names; any other answer pastes nothing.
 std::optional<PutAction> PasteAction(const std::string& answer) {
-  const std::string letter = DosDir::Upper(answer);
-  if (letter == "P") return PutAction::Pset;
-  if (letter == "X") return PutAction::Xor;
-  if (letter == "A") return PutAction::And;
-  if (letter == "R") return PutAction::Preset;
-  if (letter == "O") return PutAction::Or;
+  if (AnswerIs(answer, "P")) return PutAction::Pset;
+  if (AnswerIs(answer, "X")) return PutAction::Xor;
+  if (AnswerIs(answer, "A")) return PutAction::And;
+  if (AnswerIs(answer, "R")) return PutAction::Preset;
+  if (AnswerIs(answer, "O")) return PutAction::Or;
   return std::nullopt;
 }
 
-// ClipBlock: n 32-bit cells with n = ((w * h + 4) / 4) + 4, halves rounded to even.
+// The moving block's array as BASIC dimensions it: n 32-bit cells with n = ((w * h + 4) / 4) + 4,
+// halves rounded to even.
 std::vector<std::uint8_t> AllocateClipBlock(int w, int h) {
   const double cells = std::nearbyint((static_cast<double>(w) * h + 4) / 4) + 4;
   return std::vector<std::uint8_t>(static_cast<std::size_t>(cells) * 4);
@@ -33,7 +34,8 @@ bool BlockFits(const Program& p, int x, int y) {
   const int dx = p.state.x2 - p.state.x1;
   const int dy = p.state.y2 - p.state.y1;
   if (FullScreen(p)) return x < Screen::Width - dx && y < Screen::Height - dy;
-  return x > 50 && x < 319 - dx && y > 0 && y < 135 - dy;
+  return CanvasRect.x1 <= x && x + dx <= CanvasRect.x2 && CanvasRect.y1 <= y &&
+         y + dy <= CanvasRect.y2;
 }
 
 void SaveBlockFile(Program& p) {
@@ -46,7 +48,9 @@ void SaveBlockFile(Program& p) {
 bool SelectBlock(Program& p) {
   DrawState& s = p.state;
   const MouseState& m = s.mouse;
-  BeginStroke(p);
+  const Point start = BeginStroke(p).start;
+  s.x1 = s.prevX = static_cast<std::int16_t>(start.x);
+  s.y1 = s.prevY = static_cast<std::int16_t>(start.y);
   SaveBlockFile(p);
   bool outlined = false;
   while (m.buttons == 1) {
@@ -62,7 +66,7 @@ bool SelectBlock(Program& p) {
       p.screen().DrawBox(s.x1, s.y1, s.x2, s.y2, 15);
     }
     p.machine.MouseVisible(1);
-    WaitForMovement(p);
+    WaitForMovement(p, {s.prevX, s.prevY});
     if (outlined) {
       s.prevX = s.x2;
       s.prevY = s.y2;
@@ -83,7 +87,7 @@ void BlockCycle(Program& p) {
   Screen& screen = p.screen();
   std::vector<std::uint8_t> clipBlock = AllocateClipBlock(s.x2 - s.x1 + 1, s.y2 - s.y1 + 1);
   screen.CaptureBlock(s.x1, s.y1, s.x2, s.y2, clipBlock);
-  if (DosDir::Upper(s.blockMode) == "C") screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
+  if (AnswerIs(s.blockMode, "C")) screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
   CaptureBackground(p);
   bool capturedView = s.fullScreen;
 
@@ -132,6 +136,6 @@ void BlockTool(Program& p) {
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();
-  ToolEntry(p, true);
-  RunToolLoop(p, {.mayDraw = MayDraw, .action = BlockPass, .colorBar = false});
+  ToolEntry(p, BlockCopy::Yes);
+  RunToolLoop(p, {.mayDraw = MayDraw, .action = EveryPass(BlockPass), .colorBar = false});
 }

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "program/pointer.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
@@ -83,10 +84,9 @@ void BrushPass(Program& p) {
   if (p.state.brushKind == 0) {
     RoundStroke(p);
   } else {
-    p.machine.MouseVisible(0);
+    const PointerHidden hidden(p.machine);
     CheckerDab(p.screen(), p.state.mouse.x, p.state.mouse.y, p.state.checkerSize,
                p.state.foreColor);
-    p.machine.MouseVisible(1);
   }
 }
 
@@ -109,13 +109,12 @@ void BrushEditor(Program& p) {
     const int dy = std::abs(p.state.mouse.y - PreviewY);
     const bool sizing = dx <= PreviewReach && dy <= PreviewReach;
     if (sizing && p.state.brushKind == 0) {
-      p.machine.MouseVisible(0);
+      const PointerHidden hidden(p.machine);
       ClearPreview(sc);
       sc.SetPixel(PreviewX, PreviewY, PreviewColour);
       const int r = dx > dy ? dx : dy;
       sc.DrawCircle(PreviewX, PreviewY, r, PreviewColour);
       p.state.brushSize = static_cast<std::int16_t>(r);
-      p.machine.MouseVisible(1);
     }
     if (p.state.mouse.buttons == 2) {
       p.machine.WaitButtonsUp();
@@ -123,10 +122,9 @@ void BrushEditor(Program& p) {
     }
     if (sizing && p.state.brushKind == 1) {
       p.state.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
-      p.machine.MouseVisible(0);
+      const PointerHidden hidden(p.machine);
       ClearPreview(sc);
       CheckerDab(sc, PreviewX, PreviewY, p.state.checkerSize, PreviewColour);
-      p.machine.MouseVisible(1);
     }
   } while (p.state.mouse.buttons != 1);
   p.machine.WaitButtonsUp();
@@ -140,6 +138,6 @@ void BrushEditor(Program& p) {
 void BrushTool(Program& p) {
   p.machine.WaitButtonsUp();
   if (p.state.mouse.buttons == 2) BrushEditor(p);
-  ToolEntry(p, false);
-  RunToolLoop(p, ToolPass{.action = BrushPass});
+  ToolEntry(p, BlockCopy::No);
+  RunToolLoop(p, ToolPass{.action = EveryPass(BrushPass)});
 }

@@ -2,17 +2,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "program/answer.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
 namespace {
 
-// In the normal view a flip starts only inside its mode's bounds; anywhere in the full screen.
+// In the normal view a flip starts only inside its mode's bounds, the canvas without its top
+// row and, for a vertical flip, without its right column; anywhere in the full screen.
 bool FlipMayDraw(const Program& p, bool horizontal) {
   if (FullScreen(p)) return true;
   const int x = p.state.mouse.x;
   const int y = p.state.mouse.y;
-  return x > 50 && x < (horizontal ? 319 : 318) && y > 1 && y < 135;
+  const int right = horizontal ? CanvasRect.x2 : CanvasRect.x2 - 1;
+  return CanvasRect.x1 <= x && x <= right && CanvasRect.y1 < y && y <= CanvasRect.y2;
 }
 
 // An exchange block for one column of h pixels: n 16-bit cells, n = h / 2 + 4, halves rounded
@@ -55,7 +58,7 @@ void SelectFlip(Program& p, bool horizontal) {
       }
       p.screen().DrawBox(s.x1, s.y1, m.x, m.y, 15);
       // The outline stays up while the pointer rests.
-      WaitForMovement(p);
+      WaitForMovement(p, {s.prevX, s.prevY});
       RestoreBackground(p);
       if (horizontal) p.machine.MouseVisible(1);
     }
@@ -119,8 +122,8 @@ void FlipTool(Program& p) {
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();
-  const bool horizontal = DosDir::Upper(p.state.flipAxis) == "H";
-  ToolEntry(p, true);
+  const bool horizontal = AnswerIs(p.state.flipAxis, "H");
+  ToolEntry(p, BlockCopy::Yes);
   RunToolLoop(p, {.mayDraw = [horizontal](const Program& q) { return FlipMayDraw(q, horizontal); },
-                  .action = [horizontal](Program& q) { FlipPass(q, horizontal); }});
+                  .action = EveryPass([horizontal](Program& q) { FlipPass(q, horizontal); })});
 }

@@ -1,7 +1,9 @@
 #include "tools/toolframe.h"
 
-#include "program/toolbar.h"
 #include "colour/colorbar.h"
+#include "machine/mouse.h"
+#include "program/pointer.h"
+#include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
 bool MayDraw(const Program& p) {
@@ -18,8 +20,8 @@ void ShowPointerPos(Program& p) {
   if (!FullScreen(p)) {
     if (OnCanvas(m.x, m.y)) {
       scr.MoveCursor(24, 1);
-      scr.PrintNumber(m.x - 51, false);
-      scr.PrintNumber(m.y - 1, false);
+      scr.PrintNumber(m.x - CanvasRect.x1, false);
+      scr.PrintNumber(m.y - CanvasRect.y1, false);
     } else {
       scr.ClearMessages();
     }
@@ -38,9 +40,9 @@ void SnapshotCanvas(Program& p, std::string_view fileName) {
   SaveWorkFile(p, fileName);
 }
 
-void ToolEntry(Program& p, bool writeBlockTmp) {
+void ToolEntry(Program& p, BlockCopy blockCopy) {
   SnapshotCanvas(p, Undo2File);
-  if (writeBlockTmp) SaveWorkFile(p, BlockFile);
+  if (blockCopy == BlockCopy::Yes) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);
 }
@@ -63,7 +65,7 @@ void RestoreBackground(Program& p) {
 
 bool ExitTest(const Program& p) {
   const MouseState& m = p.state.mouse;
-  return !FullScreen(p) && m.x < 39 && m.buttons != 0;
+  return !FullScreen(p) && m.x < ToolbarEnd && m.buttons != 0;
 }
 
 void ToolExit(Program& p) {
@@ -76,8 +78,7 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
   for (;;) {
     ReadMouse(p);
     ShowPointerPos(p);
-    if (pass.mayDraw(p) && pass.action) pass.action(p);
-    if (pass.ended && pass.ended()) return;
+    if (pass.mayDraw(p) && pass.action && pass.action(p) == PassEnd::ToolDone) return;
     if (pass.colorBar) ColorBarClick(p);
     if (ExitTest(p)) {
       ToolExit(p);
@@ -86,46 +87,70 @@ void RunToolLoop(Program& p, const ToolPass& pass) {
   }
 }
 
-void BeginStroke(Program& p) {
-  DrawState& s = p.state;
-  s.x1 = s.prevX = s.mouse.x;
-  s.y1 = s.prevY = s.mouse.y;
-  p.machine.MouseVisible(0);
-  CaptureBackground(p);
-  p.machine.MouseVisible(1);
+Stroke BeginStroke(Program& p) {
+  const Point at{p.state.mouse.x, p.state.mouse.y};
+  {
+    const PointerHidden hidden(p.machine);
+    CaptureBackground(p);
+  }
+  return {.start = at, .end = at, .prev = at};
 }
 
-void WaitForMovement(Program& p) {
-  const DrawState& s = p.state;
+void WaitForMovement(Program& p, Point from) {
+  const MouseState& m = p.state.mouse;
   do {
     ReadMouse(p);
-  } while (s.mouse.x == s.prevX && s.mouse.y == s.prevY);
+  } while (m.x == from.x && m.y == from.y);
 }
 
-void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape) {
-  DrawState& s = p.state;
-  const MouseState& m = s.mouse;
-  BeginStroke(p);
+void RubberBandStroke(Program& p, ShapeDrawer drawShape) {
+  const MouseState& m = p.state.mouse;
+  Stroke stroke = BeginStroke(p);
   do {
     ReadMouse(p);
     ShowPointerPos(p);
-    p.machine.MouseVisible(0);
-    RestoreBackground(p);
-    s.x2 = m.x;
-    s.y2 = m.y;
-    drawShape(p);
-    p.machine.MouseVisible(1);
-    WaitForMovement(p);
-    s.prevX = m.x;
-    s.prevY = m.y;
+    {
+      const PointerHidden hidden(p.machine);
+      RestoreBackground(p);
+      stroke.end = {m.x, m.y};
+      drawShape(p, stroke);
+    }
+    WaitForMovement(p, stroke.prev);
+    stroke.prev = {m.x, m.y};
   } while (m.buttons == 1);
+}
+
+void RunShapeTool(Program& p, ShapeDrawer drawShape) {
+  ToolEntry(p, BlockCopy::Yes);
+  RunToolLoop(p, ToolPass{.action = EveryPass([drawShape](Program& q) {
+                            if (q.state.mouse.buttons == 1) RubberBandStroke(q, drawShape);
+                            // In the full-screen view only where the normal view has neither
+                            // the toolbar nor the strip.
+                            TakeBack(q, AnywhereInView,
+                                     {.left = ToolbarEnd + 1, .below = StripTop});
+                          })});
+}
+
+void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&)) {
+  p.machine.WaitButtonsUp();
+  ToolEntry(p, BlockCopy::No);
+  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([&](Program& q) {
+                                                   if (!MayDraw(q)) {
+                                                     q.machine.MouseShape(CrossPointer, 14, 7);
+                                                     return;
+                                                   }
+                                                   q.machine.MouseShape(pointer, hotSpot.x,
+                                                                        hotSpot.y);
+                                                   if (q.state.mouse.buttons != 1) return;
+                                                   const PointerHidden hidden(q.machine);
+                                                   dab(q);
+                                                 })});
 }
 
 void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView) {
   const MouseState& m = p.state.mouse;
   const TakeBackBounds& bounds = FullScreen(p) ? fullScreenView : normalView;
   if (m.buttons != 2 || m.x < bounds.left || m.y >= bounds.below) return;
-  p.machine.MouseVisible(0);
+  const PointerHidden hidden(p.machine);
   RestoreBackground(p);
-  p.machine.MouseVisible(1);
 }

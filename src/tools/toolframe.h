@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 
+#include "machine/backend.h"
 #include "program/input.h"
 #include "program/program.h"
 
@@ -19,40 +20,68 @@ void ShowPointerPos(Program& p);
 
 // Captures the canvas into the ImageBuffer and writes it to the named work file.
 void SnapshotCanvas(Program& p, std::string_view fileName);
+// Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
+// and zoom do).
+enum class BlockCopy { No, Yes };
 // Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
-void ToolEntry(Program& p, bool writeBlockTmp);
+void ToolEntry(Program& p, BlockCopy blockCopy);
 
 // The background of the current view: the canvas at (51,1) in the normal view, the whole screen
 // at (0,0) in the full-screen view. The caller hides the pointer around these.
 void CaptureBackground(Program& p);
 void RestoreBackground(Program& p);
 
-// The exit test: normal view, x < 39, any button down.
+// The exit test: normal view, any button down left of the canvas's side of the toolbar.
 bool ExitTest(const Program& p);
 // Leaves a tool: ResetToolbar, pointer hidden, clip cleared.
 void ToolExit(Program& p);
 
+// How a pass of a tool's loop ended: on to the next pass, or the tool left its own way (a save
+// made, which has put the toolbar back itself) and the loop stops without the exit.
+enum class PassEnd { Continue, ToolDone };
+
 // What a tool adds to the frame's pass.
 struct ToolPass {
   std::function<bool(const Program&)> mayDraw = MayDraw;
-  std::function<void(Program&)> action;  // run when mayDraw holds
-  bool colorBar = true;                  // ColorBarClick after the action
-  // Whether the action has ended the tool its own way (a save made): the loop then stops at once,
-  // without the exit.
-  std::function<bool()> ended = nullptr;
+  std::function<PassEnd(Program&)> action;  // run when mayDraw holds
+  bool colorBar = true;                     // ColorBarClick after the action
 };
+// A pass action that never ends the tool itself.
+template <typename Action>
+std::function<PassEnd(Program&)> EveryPass(Action action) {
+  return [action](Program& p) {
+    action(p);
+    return PassEnd::Continue;
+  };
+}
 // Passes until the exit test holds, then ToolExit.
 void RunToolLoop(Program& p, const ToolPass& pass);
 
-// The start of a stroke or selection at the pointer: the start point and the previous position
-// set to it, the background of the current view captured with the pointer hidden.
-void BeginStroke(Program& p);
-// Reads the mouse until the pointer has left the previous position.
-void WaitForMovement(Program& p);
+// A stroke of a shape tool: the press point, the pointer now, and where it was at the last
+// drawing.
+struct Stroke {
+  Point start, end, prev;
+};
+// Draws one shape tool's shape for the stroke.
+using ShapeDrawer = void (*)(Program&, const Stroke&);
+
+// The start of a stroke or selection at the pointer, all three points there; the background of
+// the current view captured with the pointer hidden.
+Stroke BeginStroke(Program& p);
+// Reads the mouse until the pointer has left the point.
+void WaitForMovement(Program& p, Point from);
 
 // The rubber-band stroke from a left press: background captured, the shape redrawn over it on
 // every drag step, the stroke ended by the first movement with anything but the left button.
-void RubberBandStroke(Program& p, const std::function<void(Program&)>& drawShape);
+void RubberBandStroke(Program& p, ShapeDrawer drawShape);
+// The loop the shape tools share once their entry wait is done: a left press where drawing is
+// allowed rubber-bands the shape, the right button takes the last stroke back.
+void RunShapeTool(Program& p, ShapeDrawer drawShape);
+
+// The whole of spray and eraser from the release of their button. They choose the pointer
+// shape themselves, so each pass runs everywhere: the tool's own pointer with its hot spot where
+// drawing is allowed, the cross-hair elsewhere; the left button puts one dab at the pointer.
+void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&));
 
 // Where a tool's take-back works in one view: x >= left and y < below.
 struct TakeBackBounds {

@@ -1,5 +1,6 @@
 #include <span>
 
+#include "program/pointer.h"
 #include "program/toolbar.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
@@ -64,11 +65,10 @@ void EraseScreen(Program& p) {
   scr.PrintText("Erase Screen: Sure(L=Yes)?", true);
   p.machine.MouseVisible(1);
   if (AskSure(p)) {
-    p.machine.MouseVisible(0);
+    const PointerHidden hidden(p.machine);
     SwitchView(p);
     scr.ClearDrawArea();
     SwitchView(p);
-    p.machine.MouseVisible(1);
   }
   p.machine.WaitButtonsUp();
   scr.ClearMessages();

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "colour/colorbar.h"
+#include "program/pointer.h"
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
@@ -54,13 +55,12 @@ void EditCells(Program& p) {
       const int cy = GridTop + CellSize * ((y - GridTop) / CellSize);
       const int px = (cx - GridLeft) / CellSize + Preview.x1;
       const int py = (cy - GridTop) / CellSize + Preview.y1;
-      p.machine.MouseVisible(0);
+      const PointerHidden hidden(p.machine);
       if (buttons == 1 || buttons == 2) {
         const int colour = buttons == 1 ? p.state.foreColor : 0;
         screen.FillBox(cx, cy, cx + CellSize - 1, cy + CellSize - 1, colour);
         screen.SetPixel(px, py, colour);
       }
-      p.machine.MouseVisible(1);
     }
     ColorBarClick(p);
     if (OnEndTarget(buttons, x, y)) return;
@@ -114,9 +114,10 @@ struct Picker {
 void PickerPass(Program& p, Picker& picker) {
   DrawState& s = p.state;
   if (s.fullScreen != picker.capturedView) {
-    p.machine.MouseVisible(0);
-    CaptureBackground(p);
-    p.machine.MouseVisible(1);
+    {
+      const PointerHidden hidden(p.machine);
+      CaptureBackground(p);
+    }
     SaveWorkFile(p, BlockFile);
     picker.capturedView = s.fullScreen;
     // A view switch ends a stay inside the normal view's bounds.
@@ -148,8 +149,8 @@ void PickerPass(Program& p, Picker& picker) {
 
 void ZoomEditor(Program& p) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, true);
+  ToolEntry(p, BlockCopy::Yes);
   Picker picker{p.state.fullScreen};
-  RunToolLoop(p,
-              {.mayDraw = Everywhere, .action = [&picker](Program& q) { PickerPass(q, picker); }});
+  RunToolLoop(p, {.mayDraw = Everywhere,
+                  .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
 }

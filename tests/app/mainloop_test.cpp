@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/tooltable.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
@@ -43,10 +43,11 @@ TEST(Toolbar, EachButtonsAreaHitsOnlyThatButton) {
 // The harness's button points are those of the program's table: each starts the button of its
 // place in the table, which lights from the table's seed.
 TEST(Toolbar, TheHarnessButtonPointsStartTheirButtonsOfTheTable) {
+  ASSERT_EQ(ToolbarButtons.size(), Toolbar.size());
   for (std::size_t i = 0; i < Toolbar.size(); ++i) {
     const ToolbarButton& b = ToolbarButtons[i];
-    EXPECT_EQ(b.seed.x, Toolbar[i].seedX) << b.name;
-    EXPECT_EQ(b.seed.y, Toolbar[i].seedY) << b.name;
+    EXPECT_EQ(b.seed.x, ButtonSeed(Toolbar[i].place).x) << b.name;
+    EXPECT_EQ(b.seed.y, ButtonSeed(Toolbar[i].place).y) << b.name;
     EXPECT_EQ(ButtonAt(b.at.x, b.at.y), b.name) << b.at.x << "," << b.at.y;
   }
 }
@@ -62,19 +63,28 @@ TEST(Toolbar, GapsAndEdgesHitNothing) {
 TEST(Toolbar, ButtonOrderDecidesWhetherTheEndingClickStartsTheNextTool) {
   {
     Scenario s;  // box (L3) ended by a one-read click on line (R3): the line tool starts
-    s.click(9, 45).move(150, 60).press(25, 45, Scenario::Left, 1).at(150, 60, 0, 4);
+    s.click(BoxButton.x, BoxButton.y)
+        .move(150, 60)
+        .press(LineButton.x, LineButton.y, Scenario::Left, 1)
+        .at(150, 60, 0, 4);
     s.run();
     EXPECT_EQ(Highlighted(s), "R3");
   }
   {
     Scenario s;  // line (R3) ended by a one-read click on box (L3): nothing starts
-    s.click(25, 45).move(150, 60).press(9, 45, Scenario::Left, 1).at(150, 60, 0, 4);
+    s.click(LineButton.x, LineButton.y)
+        .move(150, 60)
+        .press(BoxButton.x, BoxButton.y, Scenario::Left, 1)
+        .at(150, 60, 0, 4);
     s.run();
     EXPECT_EQ(Highlighted(s), "");
   }
   {
     Scenario s;  // the same click held: the box tool starts in the next pass
-    s.click(25, 45).move(150, 60).press(9, 45).at(150, 60, 0, 4);
+    s.click(LineButton.x, LineButton.y)
+        .move(150, 60)
+        .press(BoxButton.x, BoxButton.y)
+        .at(150, 60, 0, 4);
     s.run();
     EXPECT_EQ(Highlighted(s), "L3");
   }
@@ -82,7 +92,9 @@ TEST(Toolbar, ButtonOrderDecidesWhetherTheEndingClickStartsTheNextTool) {
 
 TEST(Toolbar, QuitAnsweredNoOnAButtonStartsThatButton) {
   Scenario s;
-  s.click(9, 9).press(9, 102, Scenario::Right).at(150, 60, 0, 4);  // "no", on Undo
+  s.click(QuitButton.x, QuitButton.y)
+      .press(UndoButton.x, UndoButton.y, Scenario::Right)
+      .at(150, 60, 0, 4);  // "no", on Undo
   s.run();
   // Quit cleared the position, so no later test of its pass hit; the next pass starts Undo.
   EXPECT_EQ(Highlighted(s), "L6");
@@ -100,9 +112,12 @@ TEST(Toolbar, NoWaitToolsRunAfterEveryClickWhicheverReadSeesTheRelease) {
     Point stroke;  // a pixel the drag or the click paints
   };
   const Case cases[] = {
-      {"L3", {9, 45}, Scenario::Left, {110, 52}},   {"L3", {9, 45}, Scenario::Right, {105, 52}},
-      {"L2", {9, 25}, Scenario::Left, {110, 50}},   {"R2", {25, 25}, Scenario::Left, {110, 50}},
-      {"R4", {25, 65}, Scenario::Left, {200, 100}}, {"R2", {25, 25}, Scenario::Right, {110, 50}},
+      {"L3", BoxButton, Scenario::Left, {110, 52}},
+      {"L3", BoxButton, Scenario::Right, {105, 52}},
+      {"L2", EllipseButton, Scenario::Left, {110, 50}},
+      {"R2", CircleButton, Scenario::Left, {110, 50}},
+      {"R4", FillButton, Scenario::Left, {200, 100}},
+      {"R2", CircleButton, Scenario::Right, {110, 50}},
   };
   for (const Case& c : cases) {
     for (int reads = 1; reads <= 6; ++reads) {
@@ -126,7 +141,7 @@ TEST(Toolbar, NoWaitToolsRunAfterEveryClickWhicheverReadSeesTheRelease) {
 // Undo and Erase Screen answered with a click on a later button start it in the same pass, and
 // it shows highlighted as every start does.
 TEST(Toolbar, AButtonThatAnswersUndoOrEraseIsHighlighted) {
-  for (const Point command : {Point{9, 100}, Point{9, 65}}) {
+  for (const Point command : {UndoButton, EraseButton}) {
     for (const int answer : {Scenario::Left, Scenario::Right}) {
       SCOPED_TRACE(std::to_string(command.y) + " answered with " + std::to_string(answer));
       Scenario s;

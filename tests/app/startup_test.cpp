@@ -37,7 +37,7 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
   EXPECT_EQ(d.putAction, "P");
   EXPECT_EQ(d.foreColor, 15);
   EXPECT_EQ(d.backColor, 15);
-  EXPECT_TRUE(d.boxFilled.empty());
+  EXPECT_EQ(d.boxFill, BoxFill::Outline);
   EXPECT_EQ(s.program().machine.mouse().hotX(), 14);
   EXPECT_EQ(s.program().machine.mouse().hotY(), 7);
   EXPECT_FALSE(s.screen().clip().has_value());  // the main loop runs without a clip

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "program/program.h"
 #include "loadsave/gif.h"
 #include "machine/backend.h"
+#include "program/program.h"
 
 // Decoding a 32,000-byte GIF87a file of a 320x200 picture in 256 colours: the import's header
 // half and image half onto the screen, side by side with giflib reading the same bytes.

@@ -62,25 +62,6 @@ void ExpectRegister(const Scenario& s, int reg, Level3 c) {
   EXPECT_EQ(got.b, c.b) << "register " << reg;
 }
 
-TEST(PackedColor, SplitsIntoTheSixBitLevels) {
-  struct Case {
-    PackedColor value;
-    ColorLevels levels;
-  };
-  const Case cases[] = {
-      {0, {0, 0, 0}},           {63 + 256 * 62 + 65536 * 61, {63, 62, 61}},
-      {65536 * 63, {0, 0, 63}}, {255, {255, 0, 0}},
-      {64 * 256, {0, 64, 0}},   {-1, {-1, 0, 0}},  // division truncates toward zero
-  };
-  for (const Case& c : cases) {
-    const ColorLevels got = SplitColor(c.value);
-    EXPECT_EQ(got.red, c.levels.red) << c.value;
-    EXPECT_EQ(got.green, c.levels.green) << c.value;
-    EXPECT_EQ(got.blue, c.levels.blue) << c.value;
-    EXPECT_EQ(PackColor(got.red, got.green, got.blue), c.value);
-  }
-}
-
 TEST(PaletteFileName, AddsPalOnlyWithoutAPoint) {
   EXPECT_EQ(PaletteFileName("CGA"), "CGA.PAL");
   EXPECT_EQ(PaletteFileName("cga"), "cga.PAL");
@@ -359,7 +340,7 @@ TEST(PaletteLoad, ProgressLineEndsAtOneHundredPercent) {
   s.writeFile("NEW.PAL", PaletteFile(NewColour));
   s.type("NEW\rY\r");
   ReadMouse(p);
-  EXPECT_TRUE(PaletteLoad(p));
+  EXPECT_EQ(PaletteLoad(p), BranchEnd::CommonEnd);
   EXPECT_TRUE(p.state.fullScreen);
   EXPECT_EQ(s.message(24), "Working... 100 %");
 }

@@ -72,6 +72,25 @@ TEST(MrgFormat, RunsEndAtTheColourRightOfTheBoxOrAtNoColour) {
   EXPECT_EQ(ErrorOf([&] { MrgText(0, 0, 4, 2, pixels, false); }), 5);  // fewer pixels than the box
 }
 
+TEST(PackedColor, SplitsIntoTheSixBitLevels) {
+  struct Case {
+    PackedColor value;
+    ColorLevels levels;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0}},           {63 + 256 * 62 + 65536 * 61, {63, 62, 61}},
+      {65536 * 63, {0, 0, 63}}, {255, {255, 0, 0}},
+      {64 * 256, {0, 64, 0}},   {-1, {-1, 0, 0}},  // division truncates toward zero
+  };
+  for (const Case& c : cases) {
+    const ColorLevels got = SplitColor(c.value);
+    EXPECT_EQ(got.red, c.levels.red) << c.value;
+    EXPECT_EQ(got.green, c.levels.green) << c.value;
+    EXPECT_EQ(got.blue, c.levels.blue) << c.value;
+    EXPECT_EQ(PackColor(got.red, got.green, got.blue), c.value);
+  }
+}
+
 TEST(PaletteFormat, SlotsReadCutEntriesAsZeroAndWritesKeepOtherBytes) {
   Bytes file(130, 0);
   file[0] = 1;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "program/program.h"
 #include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "machine/imagefile.h"
 #include "machine/screen.h"
+#include "program/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;

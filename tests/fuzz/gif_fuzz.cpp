@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "program/program.h"
 #include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "loadsave/gif.h"
 #include "machine/backend.h"
+#include "program/program.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "program/program.h"
 #include "colour/palettefile.h"
 #include "formats/errors.h"
 #include "fuzz/fuzz_dir.h"
 #include "harness/script_backend.h"
+#include "program/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;

@@ -17,8 +17,8 @@ fs::path DataDir() {
 
 namespace {
 
-fs::path MakeTempDir() {
-  std::string templ = (fs::temp_directory_path() / "morvin-test-XXXXXX").string();
+fs::path MakeTempDir(const char* prefix = "morvin-test-") {
+  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return templ;
 }
@@ -35,6 +35,26 @@ const std::map<std::array<std::uint8_t, 8>, char>& GlyphIndex() {
 }
 
 }  // namespace
+
+ParentDir::ParentDir() : path_(MakeTempDir("morvin-parent-")) {}
+
+ParentDir::~ParentDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::unique_ptr<Scenario> ParentDir::makeScenario() const {
+  const char* old = std::getenv("TMPDIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("TMPDIR", path_.c_str(), 1);
+  auto s = std::make_unique<Scenario>();
+  if (saved) {
+    setenv("TMPDIR", saved->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  return s;
+}
 
 Scenario::Scenario() : dir_(MakeTempDir()) {
   fs::copy_file(DataDir() / "TOOLS.ICO", dir_ / "TOOLS.ICO");

@@ -9,9 +9,27 @@
 #include <string_view>
 #include <vector>
 
-#include "program/program.h"
 #include "harness/buttons.h"
 #include "harness/script_backend.h"
+#include "program/program.h"
+
+class Scenario;
+
+// A private directory for a scenario's own directory to be made in, so that what appears beside
+// the scenario's directory is the program's doing and no other process's; removed with all in it.
+class ParentDir {
+ public:
+  ParentDir();
+  ~ParentDir();
+  ParentDir(const ParentDir&) = delete;
+  ParentDir& operator=(const ParentDir&) = delete;
+
+  std::unique_ptr<Scenario> makeScenario() const;  // TMPDIR points here while it is set up
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Drives the whole program headless: scripted device states, each held for a number of mouse
 // reads, then the screen, the palette and the files read back.

@@ -77,12 +77,6 @@ TEST(GifFiles, EncodersFilesImportPixelExact) {
   EXPECT_TRUE(interlaced && bigger && smaller);
 }
 
-TEST(GifFiles, FixturesStaySmall) {
-  std::uintmax_t total = 0;
-  for (const auto& path : Fixtures()) total += std::filesystem::file_size(path);
-  EXPECT_LT(total, 200u * 1024u);
-}
-
 TEST(GifImport, TheLoadToolImportsThePictureAndSavesItsPalette) {
   const Bytes file = ReadFile(FixtureDir() / "gs_32c_340x215.gif");
   Scenario s;

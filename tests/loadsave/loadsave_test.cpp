@@ -1,3 +1,5 @@
+#include "loadsave/loadsave.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "loadsave/imagefiles.h"
 
 namespace {
 

@@ -50,7 +50,10 @@ class ImageFile : public ::testing::Test {
                0x56,
                static_cast<std::uint8_t>(length & 0xFF),
                static_cast<std::uint8_t>(length >> 8)};
-    f.insert(f.end(), data.begin(), data.end());
+    // Copied into room made first: GCC 12 at -O3 takes an insert at the end of a 7-byte vector
+    // for a write out of its bounds (-Warray-bounds).
+    f.resize(f.size() + data.size());
+    std::copy(data.begin(), data.end(), f.end() - static_cast<std::ptrdiff_t>(data.size()));
     return f;
   }
   int SaveError(const std::string& name, std::span<const std::uint8_t> source = {},

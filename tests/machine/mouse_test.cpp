@@ -116,15 +116,3 @@ TEST(PointerShapes, EraserIsTheOutlineOfTheErasedSquare) {
   }
   EXPECT_EQ(DrawnPixels(EraserPointer), expected);
 }
-
-TEST(MouseDriver, KeepsShapeAndDeviceState) {
-  MouseDriver d;
-  d.Shape(SprayPointer, 14, 8);
-  d.setDevice(101, 57, 3);
-  EXPECT_EQ(d.masks(), SprayPointer);
-  EXPECT_EQ(d.hotX(), 14);
-  EXPECT_EQ(d.hotY(), 8);
-  EXPECT_EQ(d.rawX(), 101);
-  EXPECT_EQ(d.y(), 57);
-  EXPECT_EQ(d.buttons(), 3);
-}

@@ -17,7 +17,7 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "loadsave/imagefiles.h"
+#include "loadsave/loadsave.h"
 #include "machine/dosfiles.h"
 #include "machine/machine.h"
 
@@ -104,40 +104,6 @@ std::vector<std::uint8_t> Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A parent directory the scenario's own directory is made in: TMPDIR points to it while the
-// scenario is set up.
-class ParentDir {
- public:
-  ParentDir() {
-    std::string templ = (fs::temp_directory_path() / "morvin-soak-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~ParentDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ParentDir(const ParentDir&) = delete;
-  ParentDir& operator=(const ParentDir&) = delete;
-
-  std::unique_ptr<Scenario> makeScenario() const {
-    const char* old = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TMPDIR", path_.c_str(), 1);
-    auto s = std::make_unique<Scenario>();
-    if (saved) {
-      setenv("TMPDIR", saved->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    return s;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A tiny two-colour GIF87a picture for the import to find.
 const std::vector<std::uint8_t> SeedGif = {

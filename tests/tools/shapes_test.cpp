@@ -119,7 +119,7 @@ TEST(BoxTool, ChoosingButtonSetsFilledOrOutline) {
   EXPECT_EQ(painted, expected);
   EXPECT_EQ(s.pixel(102, 51), 4);
   EXPECT_EQ(s.pixel(122, 51), 0);
-  EXPECT_EQ(s.state().boxFilled, "N");
+  EXPECT_EQ(s.state().boxFill, BoxFill::Outline);
 }
 
 TEST(ShapeTools, ClippedToTheCanvasInTheNormalView) {

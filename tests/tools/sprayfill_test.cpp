@@ -40,9 +40,10 @@ TEST(DrawingToolEntry, WritesTheUndoSnapshotAndTheBlockFile) {
     bool blockFile;
   };
   const std::vector<Case> cases{
-      {"line", {25, 45}, true},     {"box", {9, 45}, true},    {"circle", {25, 25}, true},
-      {"ellipse", {9, 25}, true},   {"fill", {25, 65}, true},  {"spray", {9, 120}, false},
-      {"eraser", {25, 100}, false}, {"brush", {25, 9}, false},
+      {"line", LineButton, true},      {"box", BoxButton, true},
+      {"circle", CircleButton, true},  {"ellipse", EllipseButton, true},
+      {"fill", FillButton, true},      {"spray", SprayButton, false},
+      {"eraser", EraserButton, false}, {"brush", BrushButton, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);

@@ -16,23 +16,7 @@
 
 namespace {
 
-// The buttons by name, from the toolbar table the headless scenarios share.
-constexpr const ToolbarButton& Quit = ToolbarButtons[0];
-constexpr const ToolbarButton& Ellipse = ToolbarButtons[1];
-constexpr const ToolbarButton& Box = ToolbarButtons[2];
-constexpr const ToolbarButton& Erase = ToolbarButtons[3];
-constexpr const ToolbarButton& Load = ToolbarButtons[4];
-constexpr const ToolbarButton& Undo = ToolbarButtons[5];
-constexpr const ToolbarButton& Spray = ToolbarButtons[6];
-constexpr const ToolbarButton& Flip = ToolbarButtons[7];
-constexpr const ToolbarButton& Brush = ToolbarButtons[8];
-constexpr const ToolbarButton& Circle = ToolbarButtons[9];
-constexpr const ToolbarButton& Line = ToolbarButtons[10];
-constexpr const ToolbarButton& Fill = ToolbarButtons[11];
-constexpr const ToolbarButton& Save = ToolbarButtons[12];
-constexpr const ToolbarButton& Eraser = ToolbarButtons[13];
-constexpr const ToolbarButton& Block = ToolbarButtons[14];
-constexpr const ToolbarButton& Zoom = ToolbarButtons[15];
+using namespace button;  // the buttons by what they do, from the table the scenarios share
 
 constexpr int Left = 1, Middle = 2, Right = 3;  // X's button numbers
 
@@ -140,11 +124,11 @@ TEST(RealWindow, NoWaitToolsStartOnEveryClick) {
       }
     }
     SCOPED_TRACE(b.name);
-    if (b.name == Ellipse.name) {
+    if (IsButton(b, Ellipse)) {
       Drag(w, 100, 30, 120, 40);  // half-axes 20 and 10
       EXPECT_TRUE(w.waitFor([&] { return w.white(120, 30) && w.white(100, 40); }));
       EXPECT_TRUE(w.black(100, 30));
-    } else if (b.name == Box.name) {
+    } else if (IsButton(b, Box)) {
       Drag(w, 140, 30, 160, 40);
       EXPECT_TRUE(w.waitFor([&] { return w.white(140, 30) && w.white(160, 40); }));
       EXPECT_TRUE(w.black(150, 35));
@@ -153,7 +137,7 @@ TEST(RealWindow, NoWaitToolsStartOnEveryClick) {
       EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seed.x, b.seed.y); }, 2.0));
       Drag(w, 180, 30, 200, 40);
       EXPECT_TRUE(w.waitFor([&] { return w.white(190, 35); }));
-    } else if (b.name == Circle.name) {
+    } else if (IsButton(b, Circle)) {
       Drag(w, 240, 40, 250, 40);
       EXPECT_TRUE(w.waitFor([&] { return w.white(250, 40) && w.white(230, 40); }));
       EXPECT_TRUE(w.black(240, 40));
@@ -176,11 +160,11 @@ TEST(RealWindow, EveryButtonStartsOnClicksOfThreeLengths) {
       BackTo(w, b);
       w.click(b.at.x, b.at.y, hold);
       EXPECT_TRUE(w.waitFor([&] { return w.highlighted(b.seed.x, b.seed.y); }, 2.0));
-      if (b.name == Quit.name || b.name == Erase.name || b.name == Undo.name) {
+      if (IsButton(b, Quit) || IsButton(b, Erase) || IsButton(b, Undo)) {
         EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));  // the question
         w.click(150, 60, 0.1, Right);                      // no
         EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seed.x, b.seed.y); }));
-      } else if (b.name == Load.name) {
+      } else if (IsButton(b, Load)) {
         EXPECT_TRUE(w.waitFor([&] { return Row24(w); }));
         w.type("x\r");  // no such kind: back to the main loop
         EXPECT_TRUE(w.waitFor([&] { return !w.highlighted(b.seed.x, b.seed.y); }));

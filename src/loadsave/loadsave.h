@@ -6,11 +6,8 @@
 // answer is empty, which cancels the save.
 bool AskSaveName(Program& p, std::string_view prompt);
 
-// SaveTool's "M": the box (x1,y1)-(x2,y2) as BASIC statements.
+// Save's MRG branch: the box (x1,y1)-(x2,y2) as BASIC statements.
 void MrgExport(Program& p);
 // The toolbar's Load and Save.
 void LoadTool(Program& p);
 void SaveTool(Program& p);
-
-// LoadTool's "G".
-void LoadGif(Program& p);

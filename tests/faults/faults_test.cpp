@@ -199,7 +199,7 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   s.then([&] { toolMessage = s.message(24); });
   s.click(150, 100).move(150, 62);
   // Quit, although its temporary files cannot be removed.
-  s.click(9, 9).click(150, 60);
+  s.click(QuitButton.x, QuitButton.y).click(150, 60);
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
   EXPECT_EQ(saveMessage, "PIC is an illegal filename.");
@@ -234,7 +234,7 @@ TEST(ReadOnlyDefaultPalette, IsReadAtStartAndByThePaletteEditorAndLeftAsItIs) {
   fs::permissions(s.dir() / "DEFAULT.PAL", fs::perms::owner_read | fs::perms::group_read);
   // The editor on colour 1, red raised, closed with the right button: DEFAULT.PAL's colour.
   s.click(85, 150, Scenario::LeftRight).click(55, 150).click(240, 160, Scenario::Right);
-  s.move(200, 60).click(9, 9).click(150, 60);
+  s.move(200, 60).click(QuitButton.x, QuitButton.y).click(150, 60);
   const std::optional<int> status = s.run();
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_EQ(s.palette(1), (Rgb{0, 0, 42}));
@@ -307,7 +307,7 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
 }
 
 TEST(Undo, TheErrorOfAYesStillHeldWaitsForTheButtonToBeUp) {
-  for (const Point command : {UndoButton, Point{9, 65}}) {  // Undo, Erase Screen
+  for (const Point command : {UndoButton, EraseButton}) {  // Undo, Erase Screen
     Scenario s;
     std::string held, after;
     PaintCanvas(s);
@@ -407,7 +407,7 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
     s.escape().move(150, 70);
     s.then([&] { EXPECT_EQ(Mismatch(Rows(s, 199), full), -1); });
     s.escape().move(150, 71);
-    s.click(9, 9).click(150, 60);
+    s.click(QuitButton.x, QuitButton.y).click(150, 60);
     EXPECT_EQ(s.run(), std::optional<int>(0));
     ASSERT_EQ(messages.size(), static_cast<std::size_t>(more + 1));
     if (!c.message.empty()) {
@@ -424,7 +424,7 @@ TEST(WorkFiles, BlockTmpLostDuringAZoomEditIsRebuiltAndTheEditPutBack) {
   Scenario s;
   FillCanvas(s);
   std::string message;
-  s.click(25, 140);
+  s.click(ZoomButton.x, ZoomButton.y);
   s.move(100, 50).click(100, 50);
   s.click(52 + 5 * 3, 36 + 5 * 2);
   s.then([&] { fs::remove(s.dir() / "BLOCK.TMP"); });
@@ -465,7 +465,7 @@ TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
     EXPECT_EQ(Canvas(s), canvas);
     EXPECT_EQ(s.pixel(50, 0), 15);
   });
-  s.click(9, 9).click(150, 60);
+  s.click(QuitButton.x, QuitButton.y).click(150, 60);
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
   EXPECT_EQ(status, std::optional<int>(0));
@@ -490,7 +490,10 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
   for (const Case& c : cases) {
     for (const bool save : {false, true}) {
       SCOPED_TRACE((save ? "save " : "load ") + c.typed);
-      Scenario s;
+      // In a directory of its own: other processes make files in the shared temporary one.
+      const ParentDir parent;
+      const std::unique_ptr<Scenario> scenario = parent.makeScenario();
+      Scenario& s = *scenario;
       const std::set<std::string> parentBefore = Entries(s.dir().parent_path());
       std::string message;
       if (save) {
@@ -513,7 +516,7 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(s.files(), expected);
       }
-      // Other tests may make their own directories beside ours, but none of these names.
+      // Nothing but directories of ours beside the scenario's.
       const std::set<std::string> parentAfter = Entries(s.dir().parent_path());
       for (const std::string& name : parentAfter) {
         if (parentBefore.count(name) != 0) continue;

@@ -286,7 +286,7 @@ TEST(OwnFiles, NoSavePromptTakesTheNameOfAWorkFileTheToolbarOrTheDefaultPalette)
       s.then([&] { message = s.message(24); });
       s.click(150, 100).move(150, 101);
       // Quit: the next start would need TOOLS.ICO and DEFAULT.PAL as they were.
-      s.click(9, 9).click(150, 60);
+      s.click(QuitButton.x, QuitButton.y).click(150, 60);
       EXPECT_EQ(s.run(), std::optional<int>(0));
       // The palette save names fileName, which holds nothing typed; it has its own refusal of
       // the default palette's name as typed.
