@@ -136,6 +136,15 @@ void WindowSession::startDisplay() {
   }
 }
 
+void WindowSession::loseDisplay() {
+  // Our own connection goes first: Xlib would end this process on the lost display too.
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
+}
+
 void WindowSession::startProgram() {
   program_ = fork();
   if (program_ < 0) throw std::runtime_error("fork failed");
