@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything CI checks: that every include points down the layers, the tests with warnings as errors, the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, a short run of each fuzz
+# and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, the web page in headless
+# Chromium, a short run of each fuzz
 # target, and that each script's package list is enough for what it builds. Every stage runs even
 # when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
 # jobs of the builds and tests (default: one per core).
@@ -8,7 +9,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
-ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" strace
+ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WEB_PACKAGES[@]}" strace
+ensure_npm
 JOBS=${JOBS:-$(nproc)}
 failed=()
 
@@ -66,6 +68,7 @@ stage "layers: every include points down" bash scripts/check_layers.sh || true
 stage "tests, warnings as errors (build-test)" tests_werror || true
 stage "tests under ASan and UBSan (build-asan)" tests_sanitized || true
 stage "real windows under Xvfb (build-test)" window_tests || true
+stage "the web page in headless Chromium (build-web)" bash tests/web/run.sh || true
 stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true
 stage "package lists of run.sh, test.sh and fuzz.sh" package_lists || true
 

@@ -253,6 +253,17 @@ export class Session {
   // Row 24 of the message rows: a tool's pointer readout or a prompt.
   row24() { return this.anyLit(0, 184, 79, 191); }
 
+  // Whether a message row (24 or 25) ends about column x: a prompt of that length waits there.
+  promptEndsAt(x) {
+    return [184, 192].some((top) => {
+      let last = -1;
+      for (let px = 319; px >= 0 && last < 0; --px) {
+        for (let y = top; y < top + 8 && last < 0; ++y) if (this.level(px, y) > 40) last = px;
+      }
+      return last >= x - 8 && last < x + 8;
+    });
+  }
+
   async waitFor(condition, ms = 5000) {
     const end = Date.now() + ms;
     for (;;) {

@@ -26,6 +26,22 @@ Module.morvin = (() => {
     if (t) t();
   };
 
+  // Calls into the program with strings on its stack. Not ccall: while the program waits,
+  // ccall takes every call for an asynchronous one.
+  const withStrings = (call, ...texts) => {
+    const top = stackSave();
+    try {
+      return call(...texts.map((text) => {
+        const size = lengthBytesUTF8(text) + 1;
+        const at = stackAlloc(size);
+        stringToUTF8(text, at, size);
+        return at;
+      }));
+    } finally {
+      stackRestore(top);
+    }
+  };
+
   const notice = (text) => {
     const note = document.getElementById('message');
     if (note) note.textContent = text;
@@ -171,8 +187,8 @@ Module.morvin = (() => {
     canvas.addEventListener('mousedown', (e) => e.preventDefault());  // no middle-click scroll
     canvas.addEventListener('keydown', (e) => {
       if (e.ctrlKey || e.metaKey) return;  // the browser's own
-      const taken = Module.ccall('morvin_key', 'number', ['string', 'string', 'number', 'number'],
-        [e.code, e.key, e.altKey ? 1 : 0, e.getModifierState('NumLock') ? 1 : 0]);
+      const taken = withStrings((code, key) => Module._morvin_key(code, key, e.altKey ? 1 : 0,
+        e.getModifierState('NumLock') ? 1 : 0), e.code, e.key);
       if (taken) {
         e.preventDefault();
         wakeUp();
@@ -201,6 +217,7 @@ Module.morvin = (() => {
     put,
     notice,
     syncFiles,
+    withStrings,
     persistent: () => persistent,
     filesChanged: () => changed,
     takeListed: () => {
@@ -233,6 +250,7 @@ Module.morvin = (() => {
       ended.querySelector('pre').textContent = text;
       ended.hidden = false;
       document.body.classList.add('ended');
+      Module.morvinPanel.refresh();
       ended.querySelector('button').focus();
     },
   };

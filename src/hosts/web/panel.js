@@ -79,7 +79,8 @@ Module.morvinPanel = (() => {
         ' bytes: uploads are limited to 64 MB.');
       return;
     }
-    const answer = Module.ccall('morvin_upload_name', 'string', ['string'], [file.name]);
+    const answer = host().withStrings((name) => UTF8ToString(Module._morvin_upload_name(name)),
+      file.name);
     if (answer.startsWith('!')) {
       const number = Number(answer.replace(/\D+/g, ''));
       say(file.name + ': MORVIN cannot use this name (' + answer.slice(1) +
