@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Everything CI checks: that every include points down the layers, the tests with warnings as errors, the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the real-window suite under Xvfb, the web page in headless
-# Chromium, a short run of each fuzz
-# target, and that each script's package list is enough for what it builds. Every stage runs even
-# when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
-# jobs of the builds and tests (default: one per core).
+# Everything CI checks: that every include points down the layers, the tests with warnings as
+# errors, the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the real-window
+# suite under Xvfb, the web page in headless Chromium, a short run of each fuzz target, and that
+# each script's package list is enough for what it builds. Every stage runs even when an earlier
+# one failed; the exit status is non-zero when any failed. JOBS caps the parallel jobs of the
+# builds and tests (default: one per core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
