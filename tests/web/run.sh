@@ -18,7 +18,9 @@ needs_real_disk=(
   SwitchView.AFullDiskLeavesTheNormalViewAsItWas
 )
 filter=$(IFS=:; echo "${needs_real_disk[*]}")
-(cd "$(mktemp -d)" && node --no-experimental-fetch "$BUILD/morvin_tests.js" --gtest_brief=1 \
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && node --no-experimental-fetch "$BUILD/morvin_tests.js" --gtest_brief=1 \
   "--gtest_filter=-$filter")
 
 cd "$ROOT/tests/web"
