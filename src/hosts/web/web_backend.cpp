@@ -36,9 +36,11 @@ namespace {
 
 constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
 constexpr int DriverHeight = 200;
-// The longest an idle poll waits for input: about one display frame, so loops that watch the
-// clock still run.
-constexpr auto IdleWait = std::chrono::milliseconds(16);
+// The longest an idle poll waits for input. The loops that watch the clock do so with a button
+// held, and get about one display frame; otherwise the next event ends the wait, and waking a
+// page costs, so it lasts longer.
+constexpr auto HeldWait = std::chrono::milliseconds(16);
+constexpr auto IdleWait = std::chrono::milliseconds(200);
 // A busy program gives the page a turn this often, so that it shows frames and takes input.
 constexpr auto BusyTurn = std::chrono::milliseconds(8);
 
@@ -99,7 +101,7 @@ class WebBackend::Page {
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-          pacer_.WaitFor(now, IdleWait, composer_.Pending()));
+          pacer_.WaitFor(now, state_.buttons != 0 ? HeldWait : IdleWait, composer_.Pending()));
       WaitForInput(static_cast<int>(wait.count()));
       lastTurn_ = std::chrono::steady_clock::now();
     } else if (now - lastTurn_ >= BusyTurn) {
