@@ -64,27 +64,21 @@ class TexturePresenter : public Presenter {
     int w = 0, h = 0;
     Size(w, h);
     if (w <= 0 || h <= 0) return false;
-    fresh = w != width_ || h != height_ || !texture_;
+    fresh = buffer_.Fit(w, h, FrameComposer::Black) || !texture_;
     if (fresh) {
       texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_STREAMING, w, h));
       if (!texture_) return false;
-      pixels_.assign(static_cast<std::size_t>(w) * h, FrameComposer::Black);
-      width_ = w;
-      height_ = h;
     }
-    out = {pixels_.data(), width_, width_, height_};
+    out = buffer_.pixels();
     return true;
   }
 
   bool Finish(std::span<const PictureScaler::Rect> changed) override {
+    const int pitch = buffer_.width() * static_cast<int>(sizeof(std::uint32_t));
     for (const auto& r : changed) {
       const SDL_Rect rect{r.x, r.y, r.w, r.h};
-      const std::uint32_t* first = pixels_.data() + static_cast<std::ptrdiff_t>(r.y) * width_ + r.x;
-      if (SDL_UpdateTexture(texture_.get(), &rect, first,
-                            width_ * static_cast<int>(sizeof(std::uint32_t))) != 0) {
-        return false;
-      }
+      if (SDL_UpdateTexture(texture_.get(), &rect, buffer_.at(r.x, r.y), pitch) != 0) return false;
     }
     SDL_RenderClear(renderer_.get());
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
@@ -101,8 +95,7 @@ class TexturePresenter : public Presenter {
  private:
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
   std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0, height_ = 0;
+  OutputBuffer buffer_;
 };
 
 PixelLayout LayoutOf(const SDL_PixelFormat& f) {

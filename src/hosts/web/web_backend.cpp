@@ -53,29 +53,24 @@ class CanvasPresenter : public Presenter {
     int w = 0, h = 0;
     Size(w, h);
     if (w <= 0 || h <= 0) return false;
-    fresh = w != width_ || h != height_;
-    if (fresh) {
-      pixels_.assign(static_cast<std::size_t>(w) * h, FrameComposer::Black);
-      width_ = w;
-      height_ = h;
-    }
-    out = {pixels_.data(), width_, width_, height_};
+    fresh = buffer_.Fit(w, h, FrameComposer::Black);
+    out = buffer_.pixels();
     return true;
   }
 
   bool Finish(std::span<const PictureScaler::Rect> changed) override {
     rects_.clear();
     for (const auto& r : changed) rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
-    PutRects(pixels_.data(), width_, height_, rects_.data(), static_cast<int>(changed.size()));
+    PutRects(buffer_.at(0, 0), buffer_.width(), buffer_.height(), rects_.data(),
+             static_cast<int>(changed.size()));
     return true;
   }
 
   std::string Name() const override { return "canvas"; }
 
  private:
-  std::vector<std::uint32_t> pixels_;
+  OutputBuffer buffer_;
   std::vector<int> rects_;
-  int width_ = 0, height_ = 0;
 };
 
 WebBackend::Page* thePage = nullptr;
