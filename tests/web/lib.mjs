@@ -126,9 +126,9 @@ export class Session {
 
   // Opens the page (in a tab of the same profile, so the same IndexedDB) and waits for the
   // program's first frame.
-  async open({ noIndexedDB = false, welcome = true } = {}) {
+  async open({ noIndexedDB = false, welcome = true, viewport = { width: 1232, height: 720 } } = {}) {
     this.page = await this.browser.newPage();
-    await this.page.setViewport({ width: 1232, height: 720 });
+    await this.page.setViewport(viewport);
     if (noIndexedDB) {
       await this.page.evaluateOnNewDocument(() => {
         Object.defineProperty(window, 'indexedDB', { value: undefined });

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rm
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buttons as B, close, launch, serve, Session, sleep } from './lib.mjs';
+import { buttons as B, close, decodePng, launch, serve, Session, sleep } from './lib.mjs';
 
 let server, url;
 before(async () => {
@@ -129,6 +129,49 @@ test('a line, a box, a fill, a brush stroke, a block paste and a zoom cell are s
     await pointerAway(s);
     assert.ok(await s.waitFor((t) => t.white(153, 64)));
   });
+});
+
+// At a fractional device pixel ratio and an odd page size: a line dragged out of the canvas
+// onto the panel goes on to the canvas's edge, the release out there ends it, and the picture
+// as a 320x200 PNG holds it.
+test('a drag that leaves the canvas draws to the edge and its release is seen', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
+  try {
+    await withPage(async (s) => {
+      await s.click(B.Line.at.x, B.Line.at.y);
+      await s.move(200, 100);
+      await sleep(50);
+      await s.page.mouse.down();
+      for (const x of [250, 300, 330, 400]) {  // 330 and 400 lie beyond the canvas, on the panel
+        const p = s.point(x, 100);
+        await s.page.mouse.move(p.x, p.y);
+        await sleep(40);
+      }
+      await s.page.mouse.up();
+      await sleep(100);
+      await s.move(250, 50);  // a line still following would now slant up to here
+      await sleep(200);
+      assert.ok(await s.waitFor((t) => t.white(200, 100) && t.white(300, 100) && t.white(317, 100)));
+      assert.ok(s.black(250, 60) && s.black(275, 75), 'the release outside ended the line');
+
+      const client = await s.page.createCDPSession();
+      await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      await s.page.click('#png');
+      let png = null;
+      for (let i = 0; i < 50 && !png; ++i) {
+        await sleep(100);
+        if (readdirSync(dir).includes('MORVIN-320x200.png')) png = readFileSync(join(dir, 'MORVIN-320x200.png'));
+      }
+      assert.ok(png, 'the PNG downloaded');
+      const picture = decodePng(png);
+      assert.equal(picture.width, 320);
+      assert.equal(picture.height, 200);
+      assert.deepEqual(picture.at(300, 100), [255, 255, 255]);
+      assert.deepEqual(picture.at(300, 90), [0, 0, 0]);
+    }, { viewport: { width: 1001, height: 657, deviceScaleFactor: 1.5 } });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('each Escape and each middle click switches the view once', async () => {
