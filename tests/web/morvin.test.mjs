@@ -243,6 +243,46 @@ test('BSV, MRG and palette saves stay over a reload; Load B brings the picture b
   });
 });
 
+// IndexedDB refusing to store (its quota full, as a transaction aborted on a put): the save is
+// the program's disk-full error, and the file stays as it was, also after a reload.
+test('a full quota is the disk-full error and the saved file stays as it was', async () => {
+  await withPage(async (s) => {
+    const saveBox = async () => {
+      await backTo(s, B.Save);
+      await s.click(B.Save.at.x, B.Save.at.y);
+      assert.ok(await toolRuns(s));
+      await s.drag(55, 15, 110, 30);
+      await typeAt(s, prompt(Prompt.saveName), 'pic\r');
+    };
+    const bytes = () => s.page.evaluate(() => Array.from(Module.FS.readFile('/morvin/PIC.BSV')));
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 20, 100, 20);
+    await saveBox();
+    assert.ok(await fileShown(s, 'PIC.BSV'));
+    const first = await bytes();
+
+    await s.page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        const request = put.apply(this, args);
+        this.transaction.abort();
+        return request;
+      };
+    });
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 25, 100, 25);
+    await saveBox();
+    // The error on the message rows, then a key goes on.
+    assert.ok(await s.waitFor((t) => t.anyLit(0, 184, 319, 199)));
+    assert.match(await s.message(), /refused to keep the files/);
+    await s.key('Enter');
+    assert.deepEqual(await bytes(), first);
+
+    await s.reload();
+    assert.deepEqual(await bytes(), first);
+  });
+});
+
 // A GIF87a of 16x8: red left half, blue right half.
 function makeGif(dir) {
   const path = join(dir, 'Tiny.gif');

@@ -64,14 +64,20 @@ Module.morvin = (() => {
     if (!changed) return syncing;
     changed = false;
     if (!persistent) return Promise.resolve(true);
+    const refused = (error) => {
+      changed = true;
+      notice('The browser refused to keep the files (its storage may be full): ' + error);
+    };
     syncing = syncing.then(() => new Promise((resolve) => {
-      FS.syncfs(false, (error) => {
-        if (error) {
-          changed = true;
-          notice('The browser refused to keep the files (its storage is full): ' + error);
-        }
-        resolve(!error);
-      });
+      try {
+        FS.syncfs(false, (error) => {
+          if (error) refused(error);
+          resolve(!error);
+        });
+      } catch (error) {
+        refused(error);
+        resolve(false);
+      }
     }));
     return syncing;
   };

@@ -33,22 +33,34 @@ Module.morvinPanel = (() => {
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   };
 
+  // The listing brought up to date in place: an entry stays the same element while its file
+  // is there, so a button is never replaced under the pointer.
   const refresh = () => {
     const list = document.getElementById('files');
-    list.replaceChildren(...files().map((f) => {
-      const item = document.createElement('li');
-      item.dataset.name = f.name;
-      const name = document.createElement('span');
-      name.className = 'name';
-      name.textContent = f.name;
-      const size = document.createElement('span');
-      size.className = 'size';
-      size.textContent = f.stat.size.toLocaleString('en') + ' bytes';
-      item.append(name, size,
-        button('Download', 'Download ' + f.name, () => download(f.name)),
-        button('Delete', 'Delete ' + f.name, () => remove(f.name)));
+    const shown = new Map([...list.children].map((li) => [li.dataset.name, li]));
+    const items = files().map((f) => {
+      let item = shown.get(f.name);
+      if (!item) {
+        item = document.createElement('li');
+        item.dataset.name = f.name;
+        const name = document.createElement('span');
+        name.className = 'name';
+        name.textContent = f.name;
+        const size = document.createElement('span');
+        size.className = 'size';
+        item.append(name, size,
+          button('Download', 'Download ' + f.name, () => download(f.name)),
+          button('Delete', 'Delete ' + f.name, () => remove(f.name)));
+      }
+      item.querySelector('.size').textContent = f.stat.size.toLocaleString('en') + ' bytes';
       return item;
-    }));
+    });
+    for (const li of shown.values()) {
+      if (!items.includes(li)) li.remove();
+    }
+    items.forEach((item, i) => {
+      if (list.children[i] !== item) list.insertBefore(item, list.children[i] || null);
+    });
   };
 
   const download = (name) => {
