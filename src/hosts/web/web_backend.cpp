@@ -75,6 +75,12 @@ class CanvasPresenter : public Presenter {
 
 WebBackend::Page* thePage = nullptr;
 
+// Waits until every change of the directory since the last sync is in IndexedDB; false when
+// IndexedDB refused it (the quota full).
+bool SyncFiles() {
+  return FilesChanged() == 0 || SyncDirectory() != 0;
+}
+
 }  // namespace
 
 class WebBackend::Page {
@@ -197,10 +203,6 @@ void WebBackend::SetUploadName(UploadName rule) {
 void WebBackend::Ended(const std::string& text) {
   SyncFiles();
   ShowEnded(text.c_str());
-}
-
-bool SyncFiles() {
-  return FilesChanged() == 0 || SyncDirectory() != 0;
 }
 
 // A flush is where a save waits for its file to be kept: it returns once IndexedDB holds every

@@ -38,7 +38,3 @@ class WebBackend : public Backend {
  private:
   std::unique_ptr<Page> page_;
 };
-
-// Waits until every change of the directory since the last sync is in IndexedDB; false when
-// IndexedDB refused it (the quota full).
-bool SyncFiles();
