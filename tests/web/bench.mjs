@@ -24,7 +24,7 @@ function instrument() {
     return put.apply(this, args);
   };
   window.addEventListener('pointermove', (e) => {
-    if (window.morvinBench.pending === null) window.morvinBench.pending = e.timeStamp;
+    if (window.morvinBench.pending === null) window.morvinBench.pending = performance.now();
   }, true);
 }
 

@@ -150,7 +150,17 @@ Module.morvin = (() => {
     }
   };
 
+  // Whether the canvas was updated in this animation frame: the next one ends a wait that holds
+  // a frame back for it.
+  let painted = false;
   const put = (pixels, width, height, rects, count) => {
+    if (!painted) {
+      painted = true;
+      requestAnimationFrame(() => {
+        painted = false;
+        wakeUp();
+      });
+    }
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
       width, height);
     for (let i = 0; i < count; ++i) {
@@ -226,6 +236,7 @@ Module.morvin = (() => {
     withStrings,
     persistent: () => persistent,
     filesChanged: () => changed,
+    paintedThisFrame: () => painted,
     takeListed: () => {
       const was = listed;
       listed = true;

@@ -14,7 +14,6 @@
 #include "hosts/composer.h"
 #include "hosts/keys.h"
 #include "hosts/mouseevents.h"
-#include "hosts/pacer.h"
 
 // The page's side of the host lives in host.js (Module.morvin); these are its entries.
 EM_JS(void, CanvasSize, (int* width, int* height), {
@@ -23,6 +22,7 @@ EM_JS(void, CanvasSize, (int* width, int* height), {
 });
 EM_JS(void, PutRects, (const void* pixels, int width, int height, const int* rects, int count),
       { Module.morvin.put(pixels, width, height, rects, count); });
+EM_JS(int, PaintedThisFrame, (), { return Module.morvin.paintedThisFrame() ? 1 : 0; });
 EM_ASYNC_JS(void, WaitForInput, (int ms), { await Module.morvin.waitForInput(ms); });
 EM_ASYNC_JS(void, YieldToPage, (), { await Module.morvin.yieldToPage(); });
 EM_JS(int, FilesChanged, (), { return Module.morvin.filesChanged() ? 1 : 0; });
@@ -85,7 +85,7 @@ bool SyncFiles() {
 
 class WebBackend::Page {
  public:
-  Page() : composer_(PixelLayout{0, 8, 16}), pacer_(std::chrono::microseconds(16667)) {
+  Page() : composer_(PixelLayout{0, 8, 16}) {
     state_.rawX = DriverWidth / 2;
     state_.y = DriverHeight / 2;
   }
@@ -101,8 +101,8 @@ class WebBackend::Page {
     ShowIfDue();
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-          pacer_.WaitFor(now, state_.buttons != 0 ? HeldWait : IdleWait, composer_.Pending()));
+      // A frame held for the next animation frame wakes the wait then.
+      const auto wait = state_.buttons != 0 ? HeldWait : IdleWait;
       WaitForInput(static_cast<int>(wait.count()));
       lastTurn_ = std::chrono::steady_clock::now();
     } else if (now - lastTurn_ >= BusyTurn) {
@@ -154,16 +154,13 @@ class WebBackend::Page {
   void SetUploadName(WebBackend::UploadName rule) { uploadName_ = std::move(rule); }
 
  private:
+  // At most one update per animation frame, the first as soon as it is composed.
   void ShowIfDue() {
-    const auto now = std::chrono::steady_clock::now();
-    if (!composer_.Pending() || !pacer_.Due(now)) return;
-    pacer_.Shown(now);
-    composer_.Paint(presenter_);
+    if (composer_.Pending() && PaintedThisFrame() == 0) composer_.Paint(presenter_);
   }
 
   CanvasPresenter presenter_;
   FrameComposer composer_;
-  FramePacer pacer_;
   DeviceInput state_;
   MouseEvents mouseEvents_;
   std::chrono::steady_clock::time_point lastTurn_{};
