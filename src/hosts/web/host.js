@@ -234,7 +234,6 @@ Module.morvin = (() => {
     notice,
     syncFiles,
     withStrings,
-    persistent: () => persistent,
     filesChanged: () => changed,
     paintedThisFrame: () => painted,
     takeListed: () => {
