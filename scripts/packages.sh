@@ -55,3 +55,12 @@ QUALITY_PACKAGES=(imagemagick python3-pil)
 # probe built against Xlib and XTest.
 # shellcheck disable=SC2034
 WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
+# The web page (scripts/web.sh): emscripten, node to run the build-time generator, and the
+# browser the page's tests drive; python3 serves the folder.
+# shellcheck disable=SC2034
+WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3)
+
+# npm comes with nodesource's nodejs; Debian's nodejs needs Debian's npm package beside it.
+ensure_npm() {
+  command -v npm >/dev/null || ensure_packages npm
+}

@@ -2,16 +2,18 @@
 # Everything CI checks: that every include points down the layers (and that the check can fail),
 # the format and the shell scripts, the tests with warnings as errors, the same optimised as a
 # user builds it, the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# real-window suite under Xvfb, the Debian package, a short run of each fuzz target, and that each
-# script's package list is enough for what it builds. The builds are CMakePresets.json's. Every stage runs even
-# when an earlier one failed; the exit status is non-zero when any failed. JOBS caps the parallel
-# jobs of the builds and tests (default: one per core).
+# real-window suite under Xvfb, the Debian package, the web page in headless Chromium, a short
+# run of each fuzz target, and that each script's package list is enough for what it builds. The
+# builds are CMakePresets.json's. Every stage runs even when an earlier one failed; the exit
+# status is non-zero when any failed. JOBS caps the parallel jobs of the builds and tests
+# (default: one per core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
 ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" \
-  "${PACKAGE_CHECK_PACKAGES[@]}" strace clang-format shellcheck
+  "${PACKAGE_CHECK_PACKAGES[@]}" "${WEB_PACKAGES[@]}" strace clang-format shellcheck
+ensure_npm
 JOBS=${JOBS:-$(nproc)}
 failed=()
 
@@ -86,6 +88,7 @@ stage "Release -O3 with the benchmarks, warnings as errors (build-release)" pres
 stage "tests under ASan and UBSan (build-asan)" preset asan || true
 stage "real windows under Xvfb (build-test)" window_tests || true
 stage "Debian package (build-deb)" debian_package || true
+stage "the web page in headless Chromium (build-web)" bash tests/web/run.sh || true
 stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true
 stage "package lists of run.sh, test.sh and fuzz.sh" package_lists || true
 

@@ -85,10 +85,10 @@ int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int to
                            [&](std::uint8_t j) { return palette.red[j] < colour.red; }) -
       order.begin();
   std::ptrdiff_t lo = hi - 1;
-  constexpr long Far = 1L << 40;
+  constexpr std::int64_t Far = std::int64_t{1} << 40;
   for (;;) {
-    const long up = hi < 256 ? static_cast<long>(redAt(hi)) - colour.red : Far;
-    const long down = lo >= 0 ? static_cast<long>(colour.red) - redAt(lo) : Far;
+    const std::int64_t up = hi < 256 ? static_cast<std::int64_t>(redAt(hi)) - colour.red : Far;
+    const std::int64_t down = lo >= 0 ? static_cast<std::int64_t>(colour.red) - redAt(lo) : Far;
     if (std::min(up, down) > best) break;
     if (up <= down) {
       consider(order[static_cast<std::size_t>(hi++)]);

@@ -1,7 +1,9 @@
 #include "machine/dosfiles.h"
 
 #include <fcntl.h>
+#ifdef __linux__
 #include <linux/openat2.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -113,12 +115,14 @@ std::optional<fs::path> RealPathBeneath(const fs::path& dir, const fs::path& ent
 int OpenBeneath(const fs::path& dir, const fs::path& entry, int flags) {
   Fd dirFd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() < 0) return -1;
+#ifdef SYS_openat2
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
   how.resolve = RESOLVE_BENEATH;
   const long fd = ::syscall(SYS_openat2, dirFd.get(), entry.filename().c_str(), &how, sizeof how);
   if (fd >= 0) return static_cast<int>(fd);
   if (errno != EXDEV && errno != ENOSYS) return -1;
+#endif
   const std::optional<fs::path> real = RealPathBeneath(dir, entry);
   if (!real) {
     errno = ENOENT;
@@ -306,11 +310,15 @@ void CopyTail(const fs::path& old, int out, off_t from, const std::function<void
   const off_t end = st.st_size;
   std::vector<std::uint8_t> chunk(ChunkBytes);
   for (off_t at = from; at < end;) {
+#ifdef SEEK_DATA
     off_t data = ::lseek(in.get(), at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;  // only a hole is left
     if (data < 0) data = at;                // no hole reporting: copy everything
     off_t hole = ::lseek(in.get(), data, SEEK_HOLE);
     if (hole < 0) hole = end;
+#else
+    off_t data = at, hole = end;
+#endif
     for (at = data; at < hole;) {
       const auto want = static_cast<std::size_t>(std::min<off_t>(hole - at, ChunkBytes));
       ssize_t n = ::pread(in.get(), chunk.data(), want, at);
@@ -442,7 +450,13 @@ void DosDir::RemoveDeadTemporaries() const {
       continue;
     }
     const long pid = std::stol(rest.substr(0, dash));
+#ifdef __EMSCRIPTEN__
+    // A page has no process ids, and runs the program alone on its directory.
+    (void)pid;
+    ::unlink(it->path().c_str());
+#else
     if (pid == ::getpid()) continue;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+#endif
   }
 }

@@ -17,7 +17,11 @@ constexpr auto PresentInterval = std::chrono::microseconds(1'000'000 / 60);
 // plenty for the interval between frames and cheap enough for a check once per GIF code.
 std::chrono::nanoseconds CoarseNow() {
   timespec t{};
+#ifdef __EMSCRIPTEN__
+  clock_gettime(CLOCK_MONOTONIC, &t);  // the page has no coarse clock
+#else
   clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+#endif
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 

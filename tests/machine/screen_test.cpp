@@ -461,7 +461,8 @@ TEST(ScreenCircle, BadRadiusFails) {
                                           {1e9, 6},  {-0.4, 0}, {32767.4, 0}};
   for (auto [radius, error] : cases) {
     Screen s = GraphicsScreen();
-    EXPECT_EQ(ErrorOf([&] { s.DrawCircle(160, 100, radius, 1); }), error) << radius;
+    EXPECT_EQ(ErrorOf([&, radius = radius] { s.DrawCircle(160, 100, radius, 1); }), error)
+        << radius;
   }
 }
 

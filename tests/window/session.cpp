@@ -137,10 +137,22 @@ void WindowSession::startDisplay() {
     if (display_ == nullptr) Sleep(0.05);
   }
   if (display_ == nullptr) throw std::runtime_error("Xvfb does not answer on " + name);
+  // A window can go between listing it and asking its name (SDL makes the window anew for
+  // OpenGL): Xlib's default would end the suite. A failed read shows in what it returns.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
     throw std::runtime_error("the display has no XTest extension");
   }
+}
+
+void WindowSession::loseDisplay() {
+  // Our own connection goes first: Xlib would end this process on the lost display too.
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
 }
 
 void WindowSession::startProgram() {

@@ -57,6 +57,7 @@ class WindowSession {
   void resize(int width, int height);
   void destroyWindow();     // as a window manager's kill of the window does
   void signal(int number);  // to the program
+  void loseDisplay();       // the X server ends under the program
   // Waits for the program's end; its exit status, or -1 when it did not end in time.
   int waitForExit(double seconds = 10.0);
   bool running();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spng.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -350,14 +352,19 @@ TEST(RealWindow, EveryDepthOfDisplayShowsThePicture) {
   }
 }
 
-// A window destroyed under the program, SIGTERM and SIGHUP end it as a confirmed Quit.
+// A window destroyed under the program, the display lost, SIGTERM and SIGHUP end it as a
+// confirmed Quit.
 TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
-  for (const int how : {0, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(how == 0 ? "window destroyed" : "signal " + std::to_string(how));
+  for (const int how : {0, -1, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(how == 0  ? "window destroyed"
+                 : how < 0 ? "display lost"
+                           : "signal " + std::to_string(how));
     WindowSession w;
     w.click(Line.at.x, Line.at.y, 0.1);
     if (how == 0) {
       w.destroyWindow();
+    } else if (how < 0) {
+      w.loseDisplay();
     } else {
       w.signal(how);
     }
@@ -366,6 +373,27 @@ TEST(RealWindow, TheWindowLostEndsAsQuitDoes) {
     for (const auto& e : std::filesystem::directory_iterator(w.dir())) {
       EXPECT_NE(e.path().extension(), ".TMP") << e.path();
     }
+  }
+}
+
+// SDL's drivers that show nothing are refused with a message, never run unseen.
+TEST(RealWindow, AVideoDriverWithoutAWindowIsAClearError) {
+  for (const char* driver : {"dummy", "offscreen"}) {
+    SCOPED_TRACE(driver);
+    const std::string command = std::string("SDL_VIDEODRIVER=") + driver +
+                                " DISPLAY=:" + std::to_string(getpid() % 1000 + 2000) + " " +
+                                MORVIN_EXE + " 2>&1 </dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(text.find(std::string("video driver \"") + driver + "\" shows no window"),
+              std::string::npos)
+        << text;
   }
 }
 

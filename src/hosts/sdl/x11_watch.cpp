@@ -8,7 +8,6 @@ namespace {
 bool windowGone = false;
 bool displayLost = false;
 ::Window watched = 0;
-void (*onDisplayLost)() = nullptr;
 
 // A request on the destroyed window fails; other failed requests change nothing the program
 // relies on.
@@ -17,23 +16,27 @@ int OnError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Xlib ends the process when this returns: the callback leaves instead.
 int OnIOError(Display*) {
   displayLost = true;
-  onDisplayLost();
   return 0;
+}
+
+// Xlib would end the process here; returning leaves the connection marked dead instead, and
+// every later call on it fails at once.
+void OnIOErrorExit(Display*, void*) {
+  displayLost = true;
 }
 
 }  // namespace
 
-void Watch(SDL_Window* window, void (*displayLostCallback)()) {
+void Watch(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   watched = info.info.x11.window;
-  onDisplayLost = displayLostCallback;
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnIOError);
+  XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

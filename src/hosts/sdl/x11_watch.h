@@ -7,9 +7,9 @@
 // X11 headers name types as the program does.
 namespace x11 {
 
-// Installs the X error handlers; once the display is lost, the handler calls displayLost, which
-// must not return. Nothing is done under another window system.
-void Watch(SDL_Window* window, void (*displayLost)());
+// Installs the X error handlers, which only note what happened: the host's next poll ends the
+// program, and nothing unwinds through Xlib or SDL. Nothing is done under another window system.
+void Watch(SDL_Window* window);
 bool WindowGone();  // destroyed, or a request on it failed as on a destroyed window
 bool DisplayLost();
 // Notes a system event that tells of the window's destruction.

@@ -1,0 +1,254 @@
+#include "hosts/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <vector>
+
+#include "formats/errors.h"
+#include "hosts/clock.h"
+#include "hosts/composer.h"
+#include "hosts/keys.h"
+#include "hosts/mouseevents.h"
+
+// The page's side of the host lives in host.js (Module.morvin); these are its entries.
+EM_JS(void, CanvasSize, (int* width, int* height), {
+  HEAP32[width >> 2] = Module.morvin.canvas.width;
+  HEAP32[height >> 2] = Module.morvin.canvas.height;
+});
+EM_JS(void, PutRects, (const void* pixels, int width, int height, const int* rects, int count),
+      { Module.morvin.put(pixels, width, height, rects, count); });
+EM_JS(int, PaintedThisFrame, (), { return Module.morvin.paintedThisFrame() ? 1 : 0; });
+EM_ASYNC_JS(void, WaitForInput, (int ms), { await Module.morvin.waitForInput(ms); });
+EM_ASYNC_JS(void, YieldToPage, (), { await Module.morvin.yieldToPage(); });
+EM_JS(int, FilesChanged, (), { return Module.morvin.filesChanged() ? 1 : 0; });
+EM_ASYNC_JS(int, SyncDirectory, (), { return (await Module.morvin.syncFiles()) ? 1 : 0; });
+EM_JS(void, ShowEnded, (const char* text), { Module.morvin.ended(UTF8ToString(text)); });
+EM_JS(void, ToggleFullScreen, (), { Module.morvin.toggleFullScreen(); });
+EM_JS(void, MountedDirectory, (char* out, int size),
+      { stringToUTF8(Module.morvin.directory, out, size); });
+
+namespace {
+
+constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
+constexpr int DriverHeight = 200;
+// The longest an idle poll waits for input. The loops that watch the clock do so with a button
+// held, and get about one display frame; otherwise the next event ends the wait, and waking a
+// page costs, so it lasts longer.
+constexpr auto HeldWait = std::chrono::milliseconds(16);
+constexpr auto IdleWait = std::chrono::milliseconds(200);
+// A busy program gives the page a turn this often, so that it shows frames and takes input.
+constexpr auto BusyTurn = std::chrono::milliseconds(8);
+
+// The canvas's backing store, painted in the browser's RGBA byte order.
+class CanvasPresenter : public Presenter {
+ public:
+  void Size(int& width, int& height) const override { CanvasSize(&width, &height); }
+
+  bool Begin(OutputPixels& out, bool& fresh) override {
+    int w = 0, h = 0;
+    Size(w, h);
+    if (w <= 0 || h <= 0) return false;
+    fresh = buffer_.Fit(w, h, FrameComposer::Black);
+    out = buffer_.pixels();
+    return true;
+  }
+
+  bool Finish(std::span<const PictureScaler::Rect> changed) override {
+    rects_.clear();
+    for (const auto& r : changed) rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
+    PutRects(buffer_.at(0, 0), buffer_.width(), buffer_.height(), rects_.data(),
+             static_cast<int>(changed.size()));
+    return true;
+  }
+
+  std::string Name() const override { return "canvas"; }
+
+ private:
+  OutputBuffer buffer_;
+  std::vector<int> rects_;
+};
+
+WebBackend::Page* thePage = nullptr;
+
+// Waits until every change of the directory since the last sync is in IndexedDB; false when
+// IndexedDB refused it (the quota full).
+bool SyncFiles() {
+  return FilesChanged() == 0 || SyncDirectory() != 0;
+}
+
+}  // namespace
+
+class WebBackend::Page {
+ public:
+  Page() : composer_(PixelLayout{0, 8, 16}) {
+    state_.rawX = DriverWidth / 2;
+    state_.y = DriverHeight / 2;
+  }
+
+  void Present(const Frame& frame) {
+    if (frame.screen == nullptr) return;
+    composer_.Compose(frame);
+    ShowIfDue();
+  }
+
+  DeviceInput Poll(PollKind, bool mayWait) {
+    SyncFiles();
+    ShowIfDue();
+    const auto now = std::chrono::steady_clock::now();
+    if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
+      // A frame held for the next animation frame wakes the wait then.
+      const auto wait = state_.buttons != 0 ? HeldWait : IdleWait;
+      WaitForInput(static_cast<int>(wait.count()));
+      lastTurn_ = std::chrono::steady_clock::now();
+    } else if (now - lastTurn_ >= BusyTurn) {
+      YieldToPage();
+      lastTurn_ = std::chrono::steady_clock::now();
+    }
+    ShowIfDue();
+    mouseEvents_.Apply(state_.rawX, state_.y, state_.buttons);
+    DeviceInput in = state_;
+    state_.keys.clear();
+    return in;
+  }
+
+  void Mouse(double x, double y, int bit, bool down) {
+    int w = 1, h = 1;
+    presenter_.Size(w, h);
+    int rawX = 0, rawY = 0;
+    FrameComposer::DevicePosition(x, y, w, h, rawX, rawY);
+    if (bit == 0) {
+      mouseEvents_.Motion(rawX, rawY);
+    } else {
+      mouseEvents_.Button(rawX, rawY, bit, down);
+    }
+  }
+
+  bool Key(const char* code, const char* key, bool alt, bool numLock) {
+    if (TogglesFullScreen(code, alt)) {
+      ToggleFullScreen();
+      return true;
+    }
+    const std::string programKey = ProgramKeyOfCode(code, numLock);
+    if (!programKey.empty()) {
+      state_.keys += programKey;
+      return true;
+    }
+    const std::size_t before = state_.keys.size();
+    if (std::string_view(key).size() == 1) AppendTyped(key, state_.keys);
+    return state_.keys.size() != before;
+  }
+
+  void Resized() { composer_.Invalidate(); }
+  const FrameComposer& composer() const { return composer_; }
+  void Closed() { state_.windowClosed = true; }
+
+  std::string UploadName(const std::string& name) const {
+    if (!uploadName_) return {};
+    return uploadName_(name);
+  }
+  void SetUploadName(WebBackend::UploadName rule) { uploadName_ = std::move(rule); }
+
+ private:
+  // At most one update per animation frame, the first as soon as it is composed.
+  void ShowIfDue() {
+    if (composer_.Pending() && PaintedThisFrame() == 0) composer_.Paint(presenter_);
+  }
+
+  CanvasPresenter presenter_;
+  FrameComposer composer_;
+  DeviceInput state_;
+  MouseEvents mouseEvents_;
+  std::chrono::steady_clock::time_point lastTurn_{};
+  WebBackend::UploadName uploadName_;
+};
+
+std::filesystem::path WebBackend::Directory() {
+  char path[256] = {};
+  MountedDirectory(path, sizeof path);
+  return path;
+}
+
+WebBackend::WebBackend() : page_(std::make_unique<Page>()) {
+  thePage = page_.get();
+}
+
+WebBackend::~WebBackend() {
+  thePage = nullptr;
+}
+
+void WebBackend::present(const Frame& frame) {
+  page_->Present(frame);
+}
+
+DeviceInput WebBackend::poll(PollKind kind, bool mayWait) {
+  return page_->Poll(kind, mayWait);
+}
+
+double WebBackend::secondsSinceMidnight() {
+  return LocalSecondsSinceMidnight();
+}
+
+void WebBackend::SetUploadName(UploadName rule) {
+  page_->SetUploadName(std::move(rule));
+}
+
+void WebBackend::Ended(const std::string& text) {
+  SyncFiles();
+  ShowEnded(text.c_str());
+}
+
+// A flush is where a save waits for its file to be kept: it returns once IndexedDB holds every
+// change so far, and a refusal (the quota full) is the disk full.
+extern "C" int fsync(int) {
+  if (SyncFiles()) return 0;
+  errno = ENOSPC;
+  return -1;
+}
+
+// The page's events, called while the program waits.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void morvin_mouse(double x, double y, int bit, int down) {
+  if (thePage != nullptr) thePage->Mouse(x, y, bit, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int morvin_key(const char* code, const char* key, int alt, int numLock) {
+  return thePage != nullptr && thePage->Key(code, key, alt != 0, numLock != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvin_resized() {
+  if (thePage != nullptr) thePage->Resized();
+}
+
+EMSCRIPTEN_KEEPALIVE void morvin_closed() {
+  if (thePage != nullptr) thePage->Closed();
+}
+
+// The picture as last composed, 320x200 or 640x200, in the canvas's RGBA byte order.
+EMSCRIPTEN_KEEPALIVE const void* morvin_picture() {
+  return thePage != nullptr ? thePage->composer().picture().data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int morvin_picture_width() {
+  return thePage != nullptr ? thePage->composer().width() : 0;
+}
+EMSCRIPTEN_KEEPALIVE int morvin_picture_height() {
+  return thePage != nullptr ? thePage->composer().height() : 0;
+}
+
+// The name an upload takes, or "!" and why the program cannot use it.
+EMSCRIPTEN_KEEPALIVE const char* morvin_upload_name(const char* name) {
+  static std::string answer;
+  try {
+    answer = thePage != nullptr ? thePage->UploadName(name) : std::string(name);
+  } catch (const NumberedError& e) {
+    answer = "!" + std::string(e.what());
+  }
+  return answer.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "machine/backend.h"
+
+// The web host: the picture on the page's <canvas id="screen"> at 4:3, the mouse and keyboard of
+// the page, the local time of day, and the program's directory kept in the browser's
+// IndexedDB. The page's script (host.js) hands events in and runs the waits.
+class WebBackend : public Backend {
+ public:
+  // The directory the page mounted for the program.
+  static std::filesystem::path Directory();
+
+  // What an uploaded file's name becomes in the directory, by the program's own name rules;
+  // throws NumberedError when the program could not use it.
+  using UploadName = std::function<std::string(const std::string& name)>;
+
+  WebBackend();
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  void present(const Frame& frame) override;
+  DeviceInput poll(PollKind kind, bool mayWait) override;
+  double secondsSinceMidnight() override;
+
+  void SetUploadName(UploadName rule);
+  // The program has ended: every change reaches IndexedDB, then the page shows the closing text
+  // and a button that starts the program again.
+  void Ended(const std::string& text);
+
+  class Page;  // the page's side, reached from its events
+
+ private:
+  std::unique_ptr<Page> page_;
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The page's tests: builds the page and the headless tests for wasm (scripts/web.sh --build),
+# runs those tests under node, then drives the page in Debian's Chromium headless through
+# puppeteer-core as pinned in package-lock.json.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+MORVIN_WEB_TESTS=ON bash "$ROOT/scripts/web.sh" --build
+BUILD=${MORVIN_WEB_BUILD:-$ROOT/build-web}
+
+# The headless tests on the real disk through node, but those that need its limits (a file size
+# limit, a file that cannot be written), which node's file system cannot set.
+needs_real_disk=(
+  StartUp.UnwritableWorkFilesEndWithAMessageAndNoHalfWrittenFile
+  PaletteSave.DiskFullLeavesTheEarlierFileIntact
+  BsvSave.DiskFullLeavesTheEarlierFileIntact
+  DosFiles.FailedWriteLeavesTheOldFileIntact
+  ToolFrame.FailedEntryWritesReportTheErrorAndTheProgramGoesOn
+  SwitchView.AFullDiskLeavesTheNormalViewAsItWas
+)
+filter=$(IFS=:; echo "${needs_real_disk[*]}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && node --no-experimental-fetch "$BUILD/morvin_tests.js" --gtest_brief=1 \
+  "--gtest_filter=-$filter")
+
+cd "$ROOT/tests/web"
+# Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs
