@@ -216,8 +216,8 @@ TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
       s.type("P\rLOCKED\r").click(LoadButton.x, LoadButton.y);
     }
     s.run();
-    // No BSV or MRG name has been typed yet.
-    EXPECT_EQ(s.message(24), " is an illegal filename.") << save;
+    // The message names the palette file, not the last BSV or MRG name (none yet).
+    EXPECT_EQ(s.message(24), "LOCKED.PAL is an illegal filename.") << save;
     EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before) << save;
     EXPECT_EQ(s.palette(200), DefaultPalette()[200]) << save;
   }

@@ -189,7 +189,8 @@ TEST_F(DosFiles, NoOperationLeadsOutOfTheDirectoryThroughALink) {
   }
   fs::create_symlink(away / "SECRET", root_ / "ABS.BSV");
   fs::create_symlink(fs::relative(away / "SECRET", root_), root_ / "REL.BSV");
-  fs::create_symlink(away / "NOTHING", root_ / "DANGLE.BSV");
+  fs::create_symlink(away / "NOTHING", root_ / "AWAY.BSV");  // to nothing, outside
+  fs::create_symlink("NOTHING", root_ / "DANGLE.BSV");       // to nothing, inside
   Put("MERGE.TMP", {1});
   DosDir dir(root_);
   struct Use {
@@ -209,13 +210,14 @@ TEST_F(DosFiles, NoOperationLeadsOutOfTheDirectoryThroughALink) {
       {"CheckWritable", [&](const std::string& n) { dir.CheckWritable(n); }, err::BadFileName},
   };
   for (const Use& u : uses) {
-    for (const std::string name : {"abs.bsv", "REL.BSV"}) {
+    for (const std::string name : {"abs.bsv", "REL.BSV", "away.bsv"}) {
       EXPECT_EQ(ErrorOf([&] { u.use(name); }), err::BadFileName) << u.what << " " << name;
     }
     EXPECT_EQ(ErrorOf([&] { u.use("DANGLE.BSV"); }), u.dangling) << u.what;
   }
   EXPECT_FALSE(dir.Exists("DANGLE.BSV"));
   EXPECT_FALSE(fs::exists(away / "NOTHING"));
+  EXPECT_FALSE(fs::exists(root_ / "NOTHING"));
   std::ifstream in(away / "SECRET", std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), secret);
   EXPECT_EQ(Get("MERGE.TMP"), Bytes{1});
