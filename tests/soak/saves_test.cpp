@@ -136,6 +136,21 @@ TEST(KilledSave, TemporaryFilesOfADeadRunAreRemovedAtStartWhereverTheyWereMade) 
   EXPECT_TRUE(s.exists(".morvin-notes"));
 }
 
+// The tool work files a killed run left are not kept past the next start: each is written
+// before it is read again.
+TEST(KilledSave, ToolWorkFilesOfAKilledRunAreRemovedAtStart) {
+  Scenario s;
+  for (const char* left : {"ICON.TMP", "BLOCK.TMP", "ZOOM.TMP", "MERGE.TMP"}) {
+    s.writeFile(left, {1, 2, 3});
+  }
+  s.move(150, 100);
+  s.run();
+  for (const char* left : {"ICON.TMP", "BLOCK.TMP", "ZOOM.TMP", "MERGE.TMP"}) {
+    EXPECT_FALSE(s.exists(left)) << left;
+  }
+  EXPECT_TRUE(s.exists("FULL.TMP"));
+}
+
 // A directory beside the scenario's, holding what no name of the program may reach.
 class Outside {
  public:

@@ -1,0 +1,446 @@
+// The directory's files under attack from outside the program: links swapped while names are
+// resolved, the directory moved away, a second user reading, attributes a save must keep, a
+// file-size limit, and a kill at every system call of a replacement.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/errors.h"
+#include "harness/buttons.h"
+#include "harness/fixtures.h"
+#include "harness/scenario.h"
+#include "machine/dosfiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory of its own, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "morvin-files-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void Put(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Temporaries(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with(".morvin-")) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// What a command prints; empty when it fails.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    if (::pclose(pipe) != 0) out.clear();
+  }
+  return out;
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+}  // namespace
+
+// A loop swaps a subdirectory with a link to a directory outside while saves and loads go
+// through links into it, relative and absolute: nothing outside is ever read or written.
+TEST(LinkRace, SavesAndLoadsThroughLinksNeverReachOutside) {
+  TempDir base;
+  const fs::path pics = base.path() / "pics", away = base.path() / "away";
+  fs::create_directories(pics / "sub");
+  fs::create_directories(away);
+  const Bytes secret(64, 'S');
+  Put(away / "x.bsv", secret);
+  Put(pics / "sub" / "x.bsv", Bytes(64, 'I'));
+  fs::create_symlink(away, pics / "swap");
+  fs::create_symlink("sub/x.bsv", pics / "LNKR.BSV");
+  fs::create_symlink(pics / "sub" / "x.bsv", pics / "LNKA.BSV");
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, (pics / "sub").c_str(), AT_FDCWD, (pics / "swap").c_str(),
+                  RENAME_EXCHANGE);
+    }
+  });
+  DosDir dir(pics);
+  std::map<int, int> outcomes;  // error number (0: done) -> how often
+  for (int i = 0; i < 300; ++i) {
+    const char* link = i % 2 ? "LNKR.BSV" : "LNKA.BSV";
+    const Bytes mine(64, static_cast<std::uint8_t>('a' + i % 20));
+    ++outcomes[ErrorOf([&] { dir.WriteAll(link, mine); })];
+    ++outcomes[ErrorOf([&] { EXPECT_NE(dir.ReadPrefix(link, 1000), secret) << i; })];
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(Get(away / "x.bsv"), secret);
+  EXPECT_EQ(Names(away), std::vector<std::string>{"x.bsv"});
+  // The race was run: both the way inside and the refused way outside were taken.
+  EXPECT_GT(outcomes[0], 0);
+  EXPECT_GT(outcomes[err::BadFileName], 0);
+  for (const auto& [number, count] : outcomes) {
+    EXPECT_TRUE(number == 0 || number == err::BadFileName || number == err::FileNotFound)
+        << number << " x" << count;
+  }
+}
+
+// An absolute link is followed when its way comes into the directory without passing a link;
+// refused when it leads up out of it again, or passes a link on its way there.
+TEST(LinkRace, AbsoluteLinksCountOnlyWhenTheyComeBackInside) {
+  TempDir base;
+  const fs::path pics = base.path() / "pics";
+  fs::create_directories(pics / "sub");
+  Put(pics / "sub" / "x.bsv", {1, 2, 3});
+  fs::create_directory_symlink(pics, base.path() / "alias");
+  fs::create_symlink(pics / "sub" / "x.bsv", pics / "IN.BSV");
+  fs::create_symlink(pics / "sub" / ".." / ".." / "pics" / "sub" / "x.bsv", pics / "BACK.BSV");
+  fs::create_symlink(base.path() / "alias" / "sub" / "x.bsv", pics / "ALIAS.BSV");
+  fs::create_symlink(pics / ".." / "elsewhere", pics / "OUT.BSV");
+  DosDir dir(pics);
+  EXPECT_EQ(dir.ReadPrefix("in.bsv", 10), (Bytes{1, 2, 3}));
+  // Once inside, a way up out of the directory is refused, even one that would come back.
+  EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix("back.bsv", 10); }), err::BadFileName);
+  EXPECT_EQ(ErrorOf([&] { dir.ReadPrefix("alias.bsv", 10); }), err::BadFileName);
+  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("out.bsv", Bytes{9}); }), err::BadFileName);
+  EXPECT_FALSE(fs::exists(base.path() / "elsewhere"));
+}
+
+// The directory is the one the program started in, wherever it is moved; a new directory under
+// the old path is left alone, and Quit removes the work files from the moved one.
+TEST(MovedDirectory, WorkFilesAndSavesFollowTheDirectoryNotItsPath) {
+  Scenario s;
+  const fs::path moved = s.dir().string() + ".old";
+  s.click(LineButton.x, LineButton.y).move(150, 60);  // the line tool writes work files on entry
+  s.then([&] {
+    fs::rename(s.dir(), moved);
+    fs::create_directory(s.dir());
+  });
+  s.escape().move(150, 61).escape().move(150, 62);  // the view switch writes its work files
+  s.click(9, 9).click(150, 60);                     // Quit
+  EXPECT_EQ(s.run(), std::optional<int>(0));
+  EXPECT_TRUE(fs::is_empty(s.dir()));
+  const std::vector<std::string> left = Names(moved);
+  for (const char* gone : {"FULL.TMP", "NFULL.TMP", "ICON.TMP", "BLOCK.TMP"}) {
+    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+  }
+  EXPECT_EQ(std::count(left.begin(), left.end(), "UNDO.BSV"), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "UNDO2.BSV"), 1);
+  fs::remove_all(moved);
+}
+
+// A directory removed under the program leaves no room for any file: a full disk, not a bad name.
+TEST(MovedDirectory, ARemovedDirectoryIsReportedAsAFullDisk) {
+  TempDir base;
+  const fs::path pics = base.path() / "pics";
+  fs::create_directory(pics);
+  DosDir dir(pics);
+  fs::remove(pics);
+  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("PIC.BSV", Bytes{1}); }), err::DiskFull);
+  EXPECT_EQ(ErrorOf([&] { dir.Touch("PIC.PAL"); }), err::DiskFull);
+}
+
+// While a save writes, another user finds its temporary but cannot read it, whatever the mode
+// of the file it replaces; the file then has its own mode again.
+TEST(SecondUser, CannotReadASaveWhileItIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to read as a second user";
+  TempDir base;
+  fs::permissions(base.path(), fs::perms::all);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const uid_t other = nobody ? nobody->pw_uid : 65534;
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over a file of mode 0644" : "a new file");
+    fs::remove(base.path() / "PIC.BSV");
+    if (existing) {
+      Put(base.path() / "PIC.BSV", {1});
+      fs::permissions(base.path() / "PIC.BSV", static_cast<fs::perms>(0644));
+    }
+    DosDir dir(base.path());
+    int seen = 0, read = 0;
+    dir.SetStepObserver([&](DosDir::Step step) {
+      if (step != DosDir::Step::Write) return;
+      const pid_t child = ::fork();
+      if (child == 0) {
+        if (::setgid(other) != 0 || ::setuid(other) != 0) ::_exit(3);
+        int found = 0, readable = 0;
+        for (const auto& e : fs::directory_iterator(base.path())) {
+          if (!e.path().filename().string().starts_with(".morvin-")) continue;
+          ++found;
+          const int fd = ::open(e.path().c_str(), O_RDONLY);
+          readable += fd >= 0;
+          if (fd >= 0) ::close(fd);
+        }
+        ::_exit(found == 0 ? 2 : readable > 0 ? 1 : 0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      seen += WEXITSTATUS(status) != 2;
+      read += WEXITSTATUS(status) == 1;
+      EXPECT_NE(WEXITSTATUS(status), 3) << "could not become the second user";
+    });
+    dir.WriteAll("PIC.BSV", Bytes(100000, 7));
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(fs::status(base.path() / "PIC.BSV").permissions() & fs::perms::mask,
+              static_cast<fs::perms>(existing ? 0644 : 0666 & ~mask));
+  }
+}
+
+// Every way of replacing a file keeps what cp -p --preserve=all keeps: the owner and group, the
+// ACL, every extended attribute, the whole mode with its set-id bits.
+TEST(Attributes, EveryWayOfReplacingAFileKeepsOwnerAclAttributesAndMode) {
+  if (Output("command -v setfacl && command -v getfattr").empty()) {
+    GTEST_SKIP() << "needs the acl and attr packages";
+  }
+  TempDir base;
+  const fs::path file = base.path() / "PIC.BSV";
+  const bool root = ::geteuid() == 0;
+  const std::vector<std::pair<std::string, std::function<void(DosDir&)>>> ways = {
+      {"flushed", [](DosDir& d) { d.WriteAll("PIC.BSV", Bytes{1}); }},
+      {"unflushed",
+       [](DosDir& d) { d.WriteAll("PIC.BSV", Bytes{1}, DosDir::Durability::Unflushed); }},
+      {"keeping the tail", [](DosDir& d) { d.WriteKeepingTail("PIC.BSV", Bytes{1}); }},
+      {"moved over", [](DosDir& d) { d.MoveOver("MERGE.TMP", "pic.bsv"); }},
+  };
+  for (const auto& [what, replace] : ways) {
+    SCOPED_TRACE(what);
+    Put(file, {7, 7, 7});
+    Put(base.path() / "MERGE.TMP", {1});
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_FALSE(Output("setfacl -m u:1234:rw,g:5678:r " + Quoted(file) + " && echo ok").empty());
+    ASSERT_EQ(::setxattr(file.c_str(), "user.comment", "a hero", 6, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "\0\1\2", 3, 0), 0);
+    if (root) {
+      ASSERT_EQ(::chmod(file.c_str(), 04750), 0);  // keeps the ACL's mask
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string acl = Output("getfacl -cnp " + Quoted(file));
+    ASSERT_NE(acl.find("user:1234:rw-"), std::string::npos);
+    // Every extended attribute, the ACL's among them, as it is stored.
+    const std::string attributes =
+        Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file));
+    ASSERT_NE(attributes.find("system.posix_acl_access"), std::string::npos);
+
+    DosDir dir(base.path());
+    replace(dir);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(Get(file).front(), 1);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Output("getfacl -cnp " + Quoted(file)), acl);
+    EXPECT_EQ(Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file)), attributes);
+    char comment[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.comment", comment, sizeof comment), 6);
+    EXPECT_STREQ(comment, "a hero");
+    EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
+    fs::remove(file);
+  }
+}
+
+// A save gives the file a new identity: a second hard link keeps the old content.
+TEST(Attributes, ASecondHardLinkKeepsTheOldContent) {
+  TempDir base;
+  Put(base.path() / "PIC.BSV", {1, 2});
+  fs::create_hard_link(base.path() / "PIC.BSV", base.path() / "COPY.BSV");
+  DosDir dir(base.path());
+  dir.WriteAll("pic.bsv", Bytes{3});
+  EXPECT_EQ(Get(base.path() / "PIC.BSV"), Bytes{3});
+  EXPECT_EQ(Get(base.path() / "COPY.BSV"), (Bytes{1, 2}));
+}
+
+// Under a file-size limit a save that would pass it fails as a full disk does, and the program
+// goes on: the signal the limit sends is no end.
+TEST(SizeLimit, ASaveOverTheLimitFailsAsAFullDiskAndThePictureStays) {
+  TempDir base;
+  Bytes old(200000);
+  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i);
+  Put(base.path() / "BIG.PAL", old);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{100 * 1024, RLIM_INFINITY};  // ulimit -f 100
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    DosDir dir(base.path());
+    const int error = ErrorOf([&] { dir.WriteKeepingTail("BIG.PAL", Bytes(32644, 9)); });
+    ::_exit(error == err::DiskFull ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get(base.path() / "BIG.PAL"), old);
+  EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
+}
+
+namespace {
+
+// Runs f in a child held under strace from its first system call on, with strace's further
+// options (an injection, a log). Returns whether the child ran to its end.
+bool UnderStrace(const std::function<void()>& f, const std::vector<std::string>& options) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::raise(SIGSTOP);
+    f();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, WUNTRACED);
+  const pid_t tracer = ::fork();
+  if (tracer == 0) {
+    std::vector<std::string> words{"strace", "-q", "-p", std::to_string(child)};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execvp("strace", argv.data());
+    ::_exit(127);
+  }
+  // Let it go once strace holds it.
+  const fs::path proc = "/proc/" + std::to_string(child) + "/status";
+  for (int i = 0; i < 5000; ++i) {
+    std::ifstream in(proc);
+    std::string line;
+    bool traced = false;
+    while (std::getline(in, line)) {
+      if (line.starts_with("TracerPid:")) traced = std::stoi(line.substr(10)) != 0;
+    }
+    if (traced) break;
+    ::usleep(1000);
+  }
+  ::kill(child, SIGCONT);
+  ::waitpid(child, &status, 0);
+  int tracerStatus = 0;
+  ::waitpid(tracer, &tracerStatus, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The system calls of a log strace wrote, each with its count among those of its name.
+std::vector<std::pair<std::string, int>> Calls(const fs::path& log) {
+  std::ifstream in(log);
+  std::map<std::string, int> seen;
+  std::vector<std::pair<std::string, int>> calls;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.starts_with("---") || line.starts_with("+++")) continue;
+    const std::string name = line.substr(0, paren);
+    calls.emplace_back(name, ++seen[name]);
+  }
+  return calls;
+}
+
+}  // namespace
+
+// A kill at each system call of a replacement, the work file's (unflushed) and the user
+// file's (flushed): the name holds the old or the new complete content at every one, the new
+// once it held it, and the next start leaves no temporary.
+TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNextStart) {
+  if (Output("command -v strace").empty()) GTEST_SKIP() << "needs strace";
+  TempDir base;
+  const fs::path file = base.path() / "UNDO2.BSV";
+  const Bytes old = BsvFile(
+      268, 134, [](int x, int) { return x % 7; }, 64004);
+  const Bytes fresh = BsvFile(
+      268, 134, [](int, int y) { return 100 + y % 5; }, 64004);
+  for (const auto durability : {DosDir::Durability::Unflushed, DosDir::Durability::Flushed}) {
+    SCOPED_TRACE(durability == DosDir::Durability::Flushed ? "flushed" : "unflushed");
+    const auto replace = [&] {
+      DosDir dir(base.path());
+      dir.WriteAll("UNDO2.BSV", fresh, durability);
+    };
+    Put(file, old);
+    const fs::path log = base.path().string() + ".log";
+    ASSERT_TRUE(UnderStrace(replace, {"-o", log.string()}));
+    ASSERT_EQ(Get(file), fresh);
+    const std::vector<std::pair<std::string, int>> calls = Calls(log);
+    fs::remove(log);
+    ASSERT_GT(calls.size(), 10u);
+    bool replaced = false;
+    int killed = 0;
+    for (const auto& [name, nth] : calls) {
+      SCOPED_TRACE(name + " #" + std::to_string(nth));
+      Put(file, old);
+      const bool finished = UnderStrace(
+          replace,
+          {"-o", "/dev/null", "-e", "inject=" + name + ":signal=KILL:when=" + std::to_string(nth)});
+      killed += !finished;
+      const Bytes now = Get(file);
+      EXPECT_TRUE(now == old || now == fresh);
+      if (replaced) {
+        EXPECT_EQ(now, fresh) << "the old file came back";
+      }
+      replaced = replaced || now == fresh;
+      DosDir(base.path()).RemoveDeadTemporaries();
+      EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
+      EXPECT_EQ(Get(file), now);
+    }
+    EXPECT_GT(killed, 10);
+    EXPECT_TRUE(replaced);
+  }
+}
