@@ -223,19 +223,6 @@ TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
   }
 }
 
-TEST(PaletteSave, DiskFullLeavesTheEarlierFileIntact) {
-  Scenario s;
-  const auto before = PaletteFile([](int i) { return Level3{0, i / 4, 0}; });
-  s.writeFile("PIC.PAL", before);
-  std::optional<FileSizeLimit> limit;
-  s.then([&] { limit.emplace(1000); });
-  SavePalette(s, "PIC");
-  s.run();
-  limit.reset();
-  EXPECT_EQ(s.message(24), "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.fileBytes("PIC.PAL"), before);
-}
-
 TEST(StartUpPaletteLoad, MissingDefaultPaletteIsCreatedEmptyAndGivesBlack) {
   Scenario s;
   std::filesystem::remove(s.dir() / "DEFAULT.PAL");

@@ -67,7 +67,10 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
   const Case cases[] = {{"B\r", "PIC.BSV", false, "PIC\r"},
                         {"B\r", "PIC.BSV", true, "PIC\r"},
                         {"M\rN\r", "PIC.MRG", false, ""},
-                        {"M\rN\r", "PIC.MRG", true, ""}};
+                        {"M\rN\r", "PIC.MRG", true, ""},
+                        // A palette save asks for its name only: no box is chosen.
+                        {"P\rPIC\r", "PIC.PAL", false, ""},
+                        {"P\rPIC\r", "PIC.PAL", true, ""}};
   const std::vector<std::uint8_t> earlier = {'O', 'L', 'D', '\r', '\n'};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -77,10 +80,14 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
     std::string message;
     std::vector<std::string> filesAfterFailure;
     std::optional<std::vector<std::uint8_t>> fileAfterFailure;
+    const bool palette = c.file == "PIC.PAL";
     PaintCanvas(s);
+    if (palette) s.then([&] { full.emplace(10); });
     s.type(c.kind).click(SaveButton.x, SaveButton.y, Scenario::Right);
-    s.then([&] { full.emplace(10); });
-    s.press(100, 50).move(110, 60).release(1).type(c.name);
+    if (!palette) {
+      s.then([&] { full.emplace(10); });
+      s.press(100, 50).move(110, 60).release(1).type(c.name);
+    }
     s.then([&] {
       full.reset();
       message = s.message(24);
@@ -89,7 +96,11 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
     });
     // Answered, and the same save again with room on the disk.
     s.click(150, 100);
-    SaveBox(s, "PIC");
+    if (palette) {
+      s.type(c.kind).click(SaveButton.x, SaveButton.y, Scenario::Right);
+    } else {
+      SaveBox(s, "PIC");
+    }
     s.run();
     EXPECT_EQ(message, "Error Number 61 - Command Cancelled.");
     if (c.earlier) {
