@@ -97,14 +97,19 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The mode a new file gets, as the process's umask makes it.
+// The mode a new file gets, as the process's umask makes it. The browser's file system has one
+// user and reports a umask that would leave every new file unreadable: its files are 0666.
 mode_t NewFileMode() {
+#ifdef __EMSCRIPTEN__
+  return 0666;
+#else
   static const mode_t mode = [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
   }();
   return mode;
+#endif
 }
 
 using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
