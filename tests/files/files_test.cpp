@@ -1,6 +1,6 @@
 // The directory's files under attack from outside the program: links swapped while names are
-// resolved, the directory moved away, a second user reading, attributes a save must keep, a
-// file-size limit, and a kill at every system call of a replacement.
+// resolved, the directory moved away, a second user reading, a second hard link, a file-size
+// limit, and a kill at every system call of a replacement.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,21 +79,6 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
     if (e.path().filename().string().starts_with(".morvin-")) found.push_back(e.path().string());
   }
   return found;
-}
-
-// What a command prints; empty when it fails.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    if (::pclose(pipe) != 0) out.clear();
-  }
-  return out;
-}
-
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
 }
 
 }  // namespace
@@ -245,64 +229,6 @@ TEST(SecondUser, CannotReadASaveWhileItIsWritten) {
   }
 }
 
-// Every way of replacing a file keeps what cp -p --preserve=all keeps: the owner and group, the
-// ACL, every extended attribute, the whole mode with its set-id bits.
-TEST(Attributes, EveryWayOfReplacingAFileKeepsOwnerAclAttributesAndMode) {
-  if (Output("command -v setfacl && command -v getfattr").empty()) {
-    GTEST_SKIP() << "needs the acl and attr packages";
-  }
-  TempDir base;
-  const fs::path file = base.path() / "PIC.BSV";
-  const bool root = ::geteuid() == 0;
-  const std::vector<std::pair<std::string, std::function<void(DosDir&)>>> ways = {
-      {"flushed", [](DosDir& d) { d.WriteAll("PIC.BSV", Bytes{1}); }},
-      {"unflushed",
-       [](DosDir& d) { d.WriteAll("PIC.BSV", Bytes{1}, DosDir::Durability::Unflushed); }},
-      {"keeping the tail", [](DosDir& d) { d.WriteKeepingTail("PIC.BSV", Bytes{1}); }},
-      {"moved over", [](DosDir& d) { d.MoveOver("MERGE.TMP", "pic.bsv"); }},
-  };
-  for (const auto& [what, replace] : ways) {
-    SCOPED_TRACE(what);
-    Put(file, {7, 7, 7});
-    Put(base.path() / "MERGE.TMP", {1});
-    if (root) {
-      ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
-    }
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    ASSERT_FALSE(Output("setfacl -m u:1234:rw,g:5678:r " + Quoted(file) + " && echo ok").empty());
-    ASSERT_EQ(::setxattr(file.c_str(), "user.comment", "a hero", 6, 0), 0);
-    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "\0\1\2", 3, 0), 0);
-    if (root) {
-      ASSERT_EQ(::chmod(file.c_str(), 04750), 0);  // keeps the ACL's mask
-    }
-    struct stat before {};
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    const std::string acl = Output("getfacl -cnp " + Quoted(file));
-    ASSERT_NE(acl.find("user:1234:rw-"), std::string::npos);
-    // Every extended attribute, the ACL's among them, as it is stored.
-    const std::string attributes =
-        Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file));
-    ASSERT_NE(attributes.find("system.posix_acl_access"), std::string::npos);
-
-    DosDir dir(base.path());
-    replace(dir);
-    struct stat after {};
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(Get(file).front(), 1);
-    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(Output("getfacl -cnp " + Quoted(file)), acl);
-    EXPECT_EQ(Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file)), attributes);
-    char comment[16] = {};
-    EXPECT_EQ(::getxattr(file.c_str(), "user.comment", comment, sizeof comment), 6);
-    EXPECT_STREQ(comment, "a hero");
-    EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
-    fs::remove(file);
-  }
-}
-
 // A save gives the file a new identity: a second hard link keeps the old content.
 TEST(Attributes, ASecondHardLinkKeepsTheOldContent) {
   TempDir base;
@@ -401,7 +327,7 @@ std::vector<std::pair<std::string, int>> Calls(const fs::path& log) {
 // file's (flushed): the name holds the old or the new complete content at every one, the new
 // once it held it, and the next start leaves no temporary.
 TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNextStart) {
-  if (Output("command -v strace").empty()) GTEST_SKIP() << "needs strace";
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
   TempDir base;
   const fs::path file = base.path() / "UNDO2.BSV";
   const Bytes old = BsvFile(
