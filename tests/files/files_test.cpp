@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -170,7 +172,7 @@ TEST(MovedDirectory, WorkFilesAndSavesFollowTheDirectoryNotItsPath) {
 }
 
 // A directory removed under the program leaves no room for any file: a full disk, not a bad name.
-TEST(MovedDirectory, ARemovedDirectoryIsReportedAsAFullDisk) {
+TEST(NoRoom, ARemovedDirectoryIsReportedAsAFullDisk) {
   TempDir base;
   const fs::path pics = base.path() / "pics";
   fs::create_directory(pics);
@@ -178,6 +180,28 @@ TEST(MovedDirectory, ARemovedDirectoryIsReportedAsAFullDisk) {
   fs::remove(pics);
   EXPECT_EQ(ErrorOf([&] { dir.WriteAll("PIC.BSV", Bytes{1}); }), err::DiskFull);
   EXPECT_EQ(ErrorOf([&] { dir.Touch("PIC.PAL"); }), err::DiskFull);
+}
+
+// With no inode left a save cannot make its temporary: a full disk, and the old file stays.
+TEST(NoRoom, NoInodeLeftIsReportedAsAFullDisk) {
+  TempDir base;
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=1m,nr_inodes=8 tmpfs " +
+                                       base.path().string() + " 2>/dev/null")
+                                          .c_str()) != 0) {
+    GTEST_SKIP() << "needs root to mount a file system of few inodes";
+  }
+  const std::unique_ptr<const TempDir, std::function<void(const TempDir*)>> mounted(
+      &base, [](const TempDir* dir) { ::umount(dir->path().c_str()); });
+  Put(base.path() / "OLD.BSV", {1, 2});
+  // Every inode taken.
+  for (int i = 0; std::ofstream(base.path() / ("F" + std::to_string(i))); ++i) {
+  }
+  DosDir dir(base.path());
+  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("OLD.BSV", Bytes{3}); }), err::DiskFull);
+  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("NEW.BSV", Bytes{3}); }), err::DiskFull);
+  EXPECT_EQ(ErrorOf([&] { dir.Touch("NEW.PAL"); }), err::DiskFull);
+  EXPECT_EQ(Get(base.path() / "OLD.BSV"), (Bytes{1, 2}));
+  EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
 }
 
 // While a save writes, another user finds its temporary but cannot read it, whatever the mode
