@@ -381,9 +381,9 @@ void CopyExtendedAttributes(int from, int to) {
     if (length < 0) continue;
     value.resize(static_cast<std::size_t>(length));
     length = ::fgetxattr(from, attribute, value.data(), value.size());
-    if (length < 0) continue;
-    if (::fsetxattr(to, attribute, value.data(), static_cast<std::size_t>(length), 0) != 0) {
-      continue;
+    if (length >= 0) {
+      static_cast<void>(
+          ::fsetxattr(to, attribute, value.data(), static_cast<std::size_t>(length), 0));
     }
   }
 }
@@ -424,12 +424,10 @@ bool Exchange(int dir, const std::string& temp, const std::string& leaf) {
 }
 
 // The rename has happened and the file is in place whatever this flush gives, so a failure
-// is no failure of the save.
+// is no failure of the save: the next write-back of the directory takes the new entry.
 void SyncDirectory(int dir) {
   Fd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0 && ::fsync(fd.get()) != 0) {
-    // Nothing more can be done: the next write-back of the directory takes the new entry.
-  }
+  if (fd.get() >= 0) static_cast<void>(::fsync(fd.get()));
 }
 
 Fd OpenExisting(const Place& place, int access) {
