@@ -264,28 +264,45 @@ TEST(Attributes, ASecondHardLinkKeepsTheOldContent) {
   EXPECT_EQ(Get(base.path() / "COPY.BSV"), (Bytes{1, 2}));
 }
 
-// Under a file-size limit a save that would pass it fails as a full disk does, and the program
-// goes on: the signal the limit sends is no end.
-TEST(SizeLimit, ASaveOverTheLimitFailsAsAFullDiskAndThePictureStays) {
-  TempDir base;
-  Bytes old(200000);
-  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i);
-  Put(base.path() / "BIG.PAL", old);
+// Under a file-size limit (ulimit -f 100) a palette save over a 200,000-byte palette fails as
+// a full disk does, and the program goes on with its picture: the signal the limit sends is no
+// end. Run in a child, where the signal has its default action.
+TEST(SizeLimit, ASaveOverTheLimitFailsAsAFullDiskAndTheProgramGoesOn) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_DFL);
-    rlimit limit{100 * 1024, RLIM_INFINITY};  // ulimit -f 100
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-    DosDir dir(base.path());
-    const int error = ErrorOf([&] { dir.WriteKeepingTail("BIG.PAL", Bytes(32644, 9)); });
-    ::_exit(error == err::DiskFull ? 0 : 1);
+    int wrong = 0;
+    {
+      Scenario s;
+      Bytes old(200000);
+      for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i);
+      s.writeFile("BIG.PAL", old);
+      std::string message;
+      s.then([] {
+        const rlimit limit{100 * 1024, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(64);
+      });
+      s.type("P\rBIG\r").click(SaveButton.x, SaveButton.y, Scenario::Right);
+      s.then([&] { message = s.message(24); });
+      s.click(150, 100).move(150, 101);
+      s.click(LineButton.x, LineButton.y).move(150, 60);  // and the program goes on
+      s.run();
+      wrong |= message == "Error Number 61 - Command Cancelled." ? 0 : 1;
+      wrong |= s.fileBytes("BIG.PAL") == old ? 0 : 2;
+      wrong |= Temporaries(s.dir()).empty() ? 0 : 4;
+      wrong |= s.exists("BLOCK.TMP") ? 0 : 8;
+    }
+    ::_exit(wrong);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Get(base.path() / "BIG.PAL"), old);
-  EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
+  const int wrong = WEXITSTATUS(status);
+  EXPECT_NE(wrong, 64) << "no limit could be set";
+  EXPECT_EQ(wrong & 1, 0) << "not reported as error 61";
+  EXPECT_EQ(wrong & 2, 0) << "the old palette changed";
+  EXPECT_EQ(wrong & 4, 0) << "a temporary was left";
+  EXPECT_EQ(wrong & 8, 0) << "the next tool did not start";
 }
 
 namespace {
