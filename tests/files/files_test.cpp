@@ -1,12 +1,13 @@
 // The directory's files under attack from outside the program: links swapped while names are
-// resolved, the directory moved away, a second user reading, a second hard link, a file-size
-// limit, and a kill at every system call of a replacement.
+// resolved, the directory moved away, no room left, a second user reading, a second hard link,
+// a file-size limit, and a kill at every system call of a replacement.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,59 +308,44 @@ TEST(SizeLimit, ASaveOverTheLimitFailsAsAFullDiskAndTheProgramGoesOn) {
 
 namespace {
 
-// Runs f in a child held under strace from its first system call on, with strace's further
-// options (an injection, a log). Returns whether the child ran to its end.
-bool UnderStrace(const std::function<void()>& f, const std::vector<std::string>& options) {
+// How a traced run of a child went: the system calls it entered, by number, and whether it ran
+// to its end.
+struct Traced {
+  std::vector<long> calls;
+  bool finished = false;
+};
+
+// Runs f in a child that stops at every system call it enters; with kill > 0 the child is
+// killed as it enters its kill-th one, before that call has done anything.
+Traced UnderTrace(const std::function<void()>& f, std::size_t kill = 0) {
   const pid_t child = ::fork();
   if (child == 0) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     ::raise(SIGSTOP);
     f();
     ::_exit(0);
   }
+  Traced traced;
   int status = 0;
-  ::waitpid(child, &status, WUNTRACED);
-  const pid_t tracer = ::fork();
-  if (tracer == 0) {
-    std::vector<std::string> words{"strace", "-q", "-p", std::to_string(child)};
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execvp("strace", argv.data());
-    ::_exit(127);
-  }
-  // Let it go once strace holds it.
-  const fs::path proc = "/proc/" + std::to_string(child) + "/status";
-  for (int i = 0; i < 5000; ++i) {
-    std::ifstream in(proc);
-    std::string line;
-    bool traced = false;
-    while (std::getline(in, line)) {
-      if (line.starts_with("TracerPid:")) traced = std::stoi(line.substr(10)) != 0;
-    }
-    if (traced) break;
-    ::usleep(1000);
-  }
-  ::kill(child, SIGCONT);
   ::waitpid(child, &status, 0);
-  int tracerStatus = 0;
-  ::waitpid(tracer, &tracerStatus, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The system calls of a log strace wrote, each with its count among those of its name.
-std::vector<std::pair<std::string, int>> Calls(const fs::path& log) {
-  std::ifstream in(log);
-  std::map<std::string, int> seen;
-  std::vector<std::pair<std::string, int>> calls;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line.starts_with("---") || line.starts_with("+++")) continue;
-    const std::string name = line.substr(0, paren);
-    calls.emplace_back(name, ++seen[name]);
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long deliver = 0;  // the stopping SIGSTOP is not passed on
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, deliver);
+    deliver = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal of its own
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    traced.calls.push_back(static_cast<long>(info.entry.nr));
+    if (traced.calls.size() == kill) ::kill(child, SIGKILL);
   }
-  return calls;
+  traced.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return traced;
 }
 
 }  // namespace
@@ -368,7 +354,6 @@ std::vector<std::pair<std::string, int>> Calls(const fs::path& log) {
 // file's (flushed): the name holds the old or the new complete content at every one, the new
 // once it held it, and the next start leaves no temporary.
 TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNextStart) {
-  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
   TempDir base;
   const fs::path file = base.path() / "UNDO2.BSV";
   const Bytes old = BsvFile(
@@ -382,21 +367,18 @@ TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNe
       dir.WriteAll("UNDO2.BSV", fresh, durability);
     };
     Put(file, old);
-    const fs::path log = base.path().string() + ".log";
-    ASSERT_TRUE(UnderStrace(replace, {"-o", log.string()}));
+    const Traced whole = UnderTrace(replace);
+    ASSERT_TRUE(whole.finished);
     ASSERT_EQ(Get(file), fresh);
-    const std::vector<std::pair<std::string, int>> calls = Calls(log);
-    fs::remove(log);
-    ASSERT_GT(calls.size(), 10u);
+    ASSERT_GT(whole.calls.size(), 10u);
     bool replaced = false;
-    int killed = 0;
-    for (const auto& [name, nth] : calls) {
-      SCOPED_TRACE(name + " #" + std::to_string(nth));
+    for (std::size_t kill = 1; kill <= whole.calls.size(); ++kill) {
+      SCOPED_TRACE("killed at call " + std::to_string(kill) + ", system call " +
+                   std::to_string(whole.calls[kill - 1]));
       Put(file, old);
-      const bool finished = UnderStrace(
-          replace,
-          {"-o", "/dev/null", "-e", "inject=" + name + ":signal=KILL:when=" + std::to_string(nth)});
-      killed += !finished;
+      const Traced run = UnderTrace(replace, kill);
+      ASSERT_FALSE(run.finished);
+      ASSERT_EQ(run.calls, std::vector<long>(whole.calls.begin(), whole.calls.begin() + kill));
       const Bytes now = Get(file);
       EXPECT_TRUE(now == old || now == fresh);
       if (replaced) {
@@ -407,7 +389,6 @@ TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNe
       EXPECT_EQ(Temporaries(base.path()), std::vector<std::string>{});
       EXPECT_EQ(Get(file), now);
     }
-    EXPECT_GT(killed, 10);
     EXPECT_TRUE(replaced);
   }
 }
