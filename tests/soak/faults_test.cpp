@@ -538,11 +538,15 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(s.files(), expected);
       }
-      // Other tests may make their own directories beside ours, but none of these names.
-      const std::set<std::string> parentAfter = Entries(s.dir().parent_path());
-      for (const std::string& name : parentAfter) {
+      // Other processes make their own files beside ours (tests, compilers), but none under a
+      // name the answer could give: the name typed or its last part, with or without .BSV.
+      const std::string typed = DosDir::Upper(c.typed);
+      const std::string last = typed.substr(typed.find_last_of("/\\:") + 1);
+      const std::set<std::string> reachable = {typed, typed + ".BSV", last, last + ".BSV"};
+      for (const std::string& name : Entries(s.dir().parent_path())) {
         if (parentBefore.count(name) != 0) continue;
-        EXPECT_EQ(name.rfind("morvin-", 0), 0u) << "made beside the directory: " << name;
+        EXPECT_EQ(reachable.count(DosDir::Upper(name)), 0u)
+            << "made beside the directory: " << name;
       }
     }
   }
