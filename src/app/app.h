@@ -14,7 +14,7 @@ void ConfirmQuit(Program& p);
 void ExitProgram(Program& p);
 
 // The error trap: reports the error and returns to MainLoop's restart point.
-void ErrorHandler(Program& p, int number);
+void ErrorHandler(Program& p, const NumberedError& error);
 
 // A start-up failure before the error trap is installed: the program ends with this message.
 struct StartUpFailure {

@@ -59,7 +59,7 @@ void MainLoop(Program& p) {
       RunMainLoop(p);
       return;
     } catch (const NumberedError& e) {
-      ErrorHandler(p, e.number());
+      ErrorHandler(p, e);
     }
   }
 }

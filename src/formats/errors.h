@@ -4,21 +4,27 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-// A numbered failure as the BASIC runtime raised it. Only ErrorHandler catches it; start-up
-// failures before the handler is installed end the program.
+// A numbered failure as the BASIC runtime raised it, with the file it is about when there is
+// one. Only ErrorHandler catches it; start-up failures before the handler is installed end the
+// program.
 class NumberedError : public std::runtime_error {
  public:
-  explicit NumberedError(int number)
-      : std::runtime_error("error " + std::to_string(number)), number_(number) {}
+  explicit NumberedError(int number, std::string file = {})
+      : std::runtime_error("error " + std::to_string(number)),
+        number_(number),
+        file_(std::move(file)) {}
   int number() const { return number_; }
+  const std::string& file() const { return file_; }
 
  private:
   int number_;
+  std::string file_;
 };
 
-[[noreturn]] inline void RaiseError(int number) {
-  throw NumberedError(number);
+[[noreturn]] inline void RaiseError(int number, std::string file = {}) {
+  throw NumberedError(number, std::move(file));
 }
 
 // The error numbers the program raises.

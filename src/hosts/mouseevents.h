@@ -5,7 +5,9 @@
 // The mouse events a window system delivers, in the order they came, turned into device
 // readings one button transition at a time: each press and each release is reported at its own
 // position, so a stroke starts where the button went down even when the program was busy, and a
-// click that came in whole between two readings is still seen.
+// click that came in whole between two readings is still seen. A movement that came before a
+// transition is its own reading first, with the buttons unchanged, so a quick flick's last drag
+// step is drawn where the button went up.
 class MouseEvents {
  public:
   void Motion(int rawX, int y);

@@ -15,16 +15,22 @@ std::string WithExtension(std::string_view typed, std::string_view extension);
 // The current directory as DOS shows it: names are matched whatever their case, new files get
 // the upper-cased name, a trailing point means no extension, and a name that holds a path, a
 // drive, a control character or a character DOS forbids is refused with error 64 before
-// anything is touched. A name never leads out of the directory: a symbolic link is followed
-// only while it and its target stay beneath it; one that leads outside is refused as a bad name.
+// anything is touched. The directory is held open from the start: every file operation works
+// beneath that handle, so moving or replacing the directory's path later changes nothing. A
+// name never leads out of the directory: a symbolic link is followed one component at a time
+// beneath it; one that leads outside is refused as a bad name. Every error raised names the
+// file it is about.
 class DosDir {
  public:
   explicit DosDir(std::filesystem::path dir);
+  ~DosDir();
+  DosDir(const DosDir&) = delete;
+  DosDir& operator=(const DosDir&) = delete;
 
   const std::filesystem::path& path() const { return dir_; }
 
-  // The host path of a DOS name: the existing file whatever its case, else the upper-cased
-  // name. Raises 64 for a bad name.
+  // The host path of a DOS name as the directory was named at the start: the existing entry
+  // whatever its case, else the upper-cased name. Raises 64 for a bad name.
   std::filesystem::path Resolve(std::string_view name) const;
   bool Exists(std::string_view name) const;
   std::uint64_t Length(std::string_view name) const;  // 53 when missing
@@ -34,14 +40,17 @@ class DosDir {
 
   // How a replaced file reaches the disk. A user's file is flushed before it takes the name
   // and the directory after, so a crash leaves the old or the new file; a work file, rebuilt
-  // by every run, is spared the flushes.
+  // by every run, is spared the flushes, but its name too holds the old or the new content
+  // at every moment.
   enum class Durability { Flushed, Unflushed };
 
   // Replaces the file with these bytes in one step: they go to a temporary file beside it,
-  // which takes the mode of the file it replaces and is renamed over it once complete. At no
+  // readable by its owner alone, which takes the owner, group, extended attributes (the ACL
+  // among them) and mode of the file it replaces and is renamed over it once complete. At no
   // moment is there no file or a part of one under the name. Raises 61 when not all bytes can
-  // be written (the old file stays as it was) and 64 when the name is bad or the file cannot
-  // be written (read-only, no regular file, a link that leads outside).
+  // be written (a full disk, no inode left, a file-size limit; the old file stays as it was)
+  // and 64 when the name is bad or the file cannot be written (read-only, no regular file, a
+  // link that leads outside).
   void WriteAll(std::string_view name, std::span<const std::uint8_t> bytes,
                 Durability durability = Durability::Flushed) const;
   // The same, keeping what an existing file holds beyond the new bytes: the rest is copied
@@ -56,7 +65,7 @@ class DosDir {
   // 64 unless an existing file could be replaced: a read-only file is refused as DOS refuses
   // one with its read-only attribute.
   void CheckWritable(std::string_view name) const;
-  // Removes the temporary files of saves whose program has died.
+  // Removes the temporary files no running save holds, in the directory and beneath it.
   void RemoveDeadTemporaries() const;
 
   // Name checks and case handling.
@@ -71,12 +80,15 @@ class DosDir {
   void SetStepObserver(std::function<void(Step)> observer) { observer_ = std::move(observer); }
 
  private:
-  struct Target;
-  Target WriteTarget(std::string_view name) const;
-  void Replace(const Target& target, std::span<const std::uint8_t> head, bool keepTail,
-               Durability durability) const;
+  struct Place;
+  std::string EntryName(std::string_view name) const;
+  Place Locate(std::string_view name) const;
+  Place WriteTarget(std::string_view name) const;
+  void Replace(const Place& target, std::string_view name, std::span<const std::uint8_t> head,
+               bool keepTail, Durability durability) const;
   void Observe(Step step) const;
 
   std::filesystem::path dir_;
+  int fd_;  // the directory, open for the whole run; -1 when it could not be opened
   std::function<void(Step)> observer_;
 };

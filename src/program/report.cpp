@@ -10,12 +10,27 @@
 
 namespace {
 
-std::string ErrorMessage(const Program& p, int number) {
+// The file a message names: the name typed at the last prompt when the error is about that
+// file (shown as typed, without the extension the program added), else the file the error is
+// about.
+std::string ShownName(const Program& p, const NumberedError& error) {
+  const std::string& typed = p.state.fileName;
+  const std::string& file = error.file();
+  const std::string_view stem = std::string_view(file).substr(0, file.rfind('.'));
+  const bool typedFile = file.empty() || DosDir::SameName(file, typed) ||
+                         (typed.find('.') == std::string::npos && DosDir::SameName(stem, typed));
+  return DosDir::Upper(typedFile ? typed : file);
+}
+
+}  // namespace
+
+std::string ErrorMessage(const Program& p, const NumberedError& error) {
+  const int number = error.number();
   switch (number) {
     case err::FileNotFound:
-      return "File " + DosDir::Upper(p.state.fileName) + " not found.";
+      return "File " + ShownName(p, error) + " not found.";
     case err::BadFileName:
-      return DosDir::Upper(p.state.fileName) + " is an illegal filename.";
+      return ShownName(p, error) + " is an illegal filename.";
     case err::GifRawLimit:
     case err::GifDataLimit:
     case err::GifRawDataLimit:
@@ -25,20 +40,26 @@ std::string ErrorMessage(const Program& p, int number) {
   }
 }
 
+namespace {
+
 // The first pixel row of the message rows.
 constexpr int MessageTop = 184;
 
 }  // namespace
 
-void ReportError(Program& p, int number) {
+void ReportMessage(Program& p, const std::string& message) {
   // A tool's coordinates readout leaves the cursor inside row 24; the message starts a row of
   // its own rather than wrapping past the readout's end.
   if (p.screen().cursorColumn() != 1) p.screen().PrintText("", true);
-  WaitForKeyOrLeft(p, ErrorMessage(p, number));
+  WaitForKeyOrLeft(p, message);
   p.screen().ClearMessages();
 }
 
-void ReportKeepingPicture(Program& p, int number) {
+void ReportError(Program& p, const NumberedError& error) {
+  ReportMessage(p, ErrorMessage(p, error));
+}
+
+void ReportKeepingPicture(Program& p, const std::string& message) {
   Screen& scr = p.screen();
   std::vector<std::uint8_t> rows(4 + Screen::Width * (Screen::Height - MessageTop));
   const std::optional<Screen::Rect> clip = scr.clip();
@@ -49,7 +70,7 @@ void ReportKeepingPicture(Program& p, int number) {
     scr.ClearClip();
     scr.CaptureBlock(0, MessageTop, Screen::Width - 1, Screen::Height - 1, rows);
   }
-  ReportError(p, number);
+  ReportMessage(p, message);
   // The answering click must not act on what comes after.
   p.machine.WaitButtonsUp();
   {

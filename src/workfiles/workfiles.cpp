@@ -59,25 +59,40 @@ void CaptureToFile(Program& p, const Screen::Rect& r, const char* file) {
 }
 
 void PutFromFile(Program& p, const char* file, int x, int y) {
+  const auto kept = p.workCopies.find(std::string_view(file));
+  bool missing = false;
   try {
-    LoadImageFile(p.dir, file, p.image);
-    p.screen().PutBlock(x, y, p.image, PutAction::Pset);
-  } catch (const NumberedError& e) {
-    const auto kept = p.workCopies.find(std::string_view(file));
-    if (kept == p.workCopies.end()) throw;
-    p.image = kept->second;
-    p.screen().PutBlock(x, y, p.image, PutAction::Pset);
-    try {
-      SaveWorkFile(p, file);
-    } catch (const NumberedError&) {
-      // The copy serves again next time; the file is written at the next chance.
+    const std::size_t length = LoadImageFile(p.dir, file, p.image);
+    // Anything but what the program wrote (zeros, another picture) counts as damage.
+    if (kept == p.workCopies.end() || (length == ImageBufferBytes && p.image == kept->second)) {
+      p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+      return;
     }
-    ReportKeepingPicture(p, e.number());
+  } catch (const NumberedError& e) {
+    if (kept == p.workCopies.end()) throw;
+    missing = e.number() == err::FileNotFound;
   }
+  p.image = kept->second;
+  p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+  try {
+    SaveWorkFile(p, file);
+  } catch (const NumberedError&) {
+    // The copy serves again next time; the file is written at the next chance.
+  }
+  ReportKeepingPicture(
+      p, std::string(file) + (missing ? " was missing" : " was damaged") + " and is rebuilt.");
 }
 
 void SetUpWorkFiles(Program& p) {
   p.dir.RemoveDeadTemporaries();
+  // The tool files of a run that was killed: every one is written before it is read.
+  for (const char* left : {IconFile, BlockFile, ZoomFile, MergeFile}) {
+    try {
+      p.dir.Remove(left);
+    } catch (const NumberedError&) {
+      // Not a file (a directory under the name): the first write reports it.
+    }
+  }
   if (!p.dir.Exists(UndoFile)) CaptureToFile(p, WholeScreen, UndoFile);
   if (!p.dir.Exists(Undo2File)) CaptureToFile(p, CanvasRect, Undo2File);
   CaptureToFile(p, WholeScreen, FullFile);

@@ -197,24 +197,11 @@ TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
       s.type("P\rLOCKED\r").click(LoadButton.x, LoadButton.y);
     }
     s.run();
-    // No BSV or MRG name has been typed yet.
-    EXPECT_EQ(s.message(24), " is an illegal filename.") << save;
+    // The message names the palette file, not the last BSV or MRG name (none yet).
+    EXPECT_EQ(s.message(24), "LOCKED.PAL is an illegal filename.") << save;
     EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before) << save;
     EXPECT_EQ(s.palette(200), DefaultPalette()[200]) << save;
   }
-}
-
-TEST(PaletteSave, DiskFullLeavesTheEarlierFileIntact) {
-  Scenario s;
-  const auto before = PaletteFile([](int i) { return Level3{0, i / 4, 0}; });
-  s.writeFile("PIC.PAL", before);
-  std::optional<FileSizeLimit> limit;
-  s.then([&] { limit.emplace(1000); });
-  SavePalette(s, "PIC");
-  s.run();
-  limit.reset();
-  EXPECT_EQ(s.message(24), "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.fileBytes("PIC.PAL"), before);
 }
 
 TEST(StartUpPaletteLoad, MissingDefaultPaletteIsCreatedEmptyAndGivesBlack) {

@@ -67,7 +67,10 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
   const Case cases[] = {{"B\r", "PIC.BSV", false, "PIC\r"},
                         {"B\r", "PIC.BSV", true, "PIC\r"},
                         {"M\rN\r", "PIC.MRG", false, ""},
-                        {"M\rN\r", "PIC.MRG", true, ""}};
+                        {"M\rN\r", "PIC.MRG", true, ""},
+                        // A palette save asks for its name only: no box is chosen.
+                        {"P\rPIC\r", "PIC.PAL", false, ""},
+                        {"P\rPIC\r", "PIC.PAL", true, ""}};
   const std::vector<std::uint8_t> earlier = {'O', 'L', 'D', '\r', '\n'};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -77,10 +80,14 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
     std::string message;
     std::vector<std::string> filesAfterFailure;
     std::optional<std::vector<std::uint8_t>> fileAfterFailure;
+    const bool palette = c.file == "PIC.PAL";
     PaintCanvas(s);
+    if (palette) s.then([&] { full.emplace(10); });
     s.type(c.kind).click(SaveButton.x, SaveButton.y, Scenario::Right);
-    s.then([&] { full.emplace(10); });
-    s.press(100, 50).move(110, 60).release(1).type(c.name);
+    if (!palette) {
+      s.then([&] { full.emplace(10); });
+      s.press(100, 50).move(110, 60).release(1).type(c.name);
+    }
     s.then([&] {
       full.reset();
       message = s.message(24);
@@ -89,7 +96,11 @@ TEST(FullDisk, FailedSavesKeepTheEarlierFileLeaveNoPartAndTheNextSaveWorks) {
     });
     // Answered, and the same save again with room on the disk.
     s.click(150, 100);
-    SaveBox(s, "PIC");
+    if (palette) {
+      s.type(c.kind).click(SaveButton.x, SaveButton.y, Scenario::Right);
+    } else {
+      SaveBox(s, "PIC");
+    }
     s.run();
     EXPECT_EQ(message, "Error Number 61 - Command Cancelled.");
     if (c.earlier) {
@@ -194,7 +205,6 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   SaveBox(s, "PIC");
   s.then([&] { saveMessage = s.message(24); });
   s.click(150, 100).move(150, 101);
-  s.then([&] { s.program().state.fileName = "LINE"; });  // tells the tool's message from the save's
   s.click(LineButton.x, LineButton.y).move(150, 60);
   s.then([&] { toolMessage = s.message(24); });
   s.click(150, 100).move(150, 62);
@@ -203,7 +213,7 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
   EXPECT_EQ(saveMessage, "PIC is an illegal filename.");
-  EXPECT_EQ(toolMessage, "LINE is an illegal filename.");
+  EXPECT_EQ(toolMessage, "UNDO2.BSV is an illegal filename.");  // the tool's snapshot
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
   readOnly.reset();
@@ -260,7 +270,7 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
       {"UNDO.BSV emptied", [](Scenario& s) { s.writeFile("UNDO.BSV", {}); },
        "Error Number 54 - Command Cancelled."},
       {"UNDO2.BSV deleted", [](Scenario& s) { fs::remove(s.dir() / "UNDO2.BSV"); },
-       "File PAINT not found."},  // the name last typed
+       "File UNDO2.BSV not found."},
       // Whole files whose blocks do not fit where they are put, or are not all there.
       {"UNDO.BSV 330 x 193",
        [](Scenario& s) { s.writeFile("UNDO.BSV", BsvFile(330, 193, [](int, int) { return 9; })); },
@@ -362,15 +372,30 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
                             330, 193, [](int, int) { return 9; }, 64004));
     };
   };
+  const auto zeros = [](const std::string& file) {
+    return [file](Scenario& s) { s.writeFile(file, std::vector<std::uint8_t>(64011, 0)); };
+  };
+  const auto small = [](const std::string& file) {
+    return [file](Scenario& s) { s.writeFile(file, BsvFile(10, 5, [](int, int) { return 9; })); };
+  };
   const Case cases[] = {
-      {"ICON.TMP deleted", "ICON.TMP", true, deleted("ICON.TMP"), "File PAINT not found."},
+      {"ICON.TMP deleted", "ICON.TMP", true, deleted("ICON.TMP"),
+       "ICON.TMP was missing and is rebuilt."},
       {"ICON.TMP cut short", "ICON.TMP", true, cut("ICON.TMP"),
-       "Error Number 54 - Command Cancelled."},
+       "ICON.TMP was damaged and is rebuilt."},
       {"ICON.TMP oversized", "ICON.TMP", true, oversized("ICON.TMP"),
-       "Error Number 5 - Command Cancelled."},
-      {"FULL.TMP deleted", "FULL.TMP", false, deleted("FULL.TMP"), "File PAINT not found."},
+       "ICON.TMP was damaged and is rebuilt."},
+      {"ICON.TMP of zeros", "ICON.TMP", true, zeros("ICON.TMP"),
+       "ICON.TMP was damaged and is rebuilt."},
+      {"FULL.TMP deleted", "FULL.TMP", false, deleted("FULL.TMP"),
+       "FULL.TMP was missing and is rebuilt."},
       {"FULL.TMP cut short", "FULL.TMP", false, cut("FULL.TMP"),
-       "Error Number 54 - Command Cancelled."},
+       "FULL.TMP was damaged and is rebuilt."},
+      {"FULL.TMP of zeros", "FULL.TMP", false, zeros("FULL.TMP"),
+       "FULL.TMP was damaged and is rebuilt."},
+      // A whole picture file, but not the one the program wrote.
+      {"FULL.TMP a valid 10x5 BSV", "FULL.TMP", false, small("FULL.TMP"),
+       "FULL.TMP was damaged and is rebuilt."},
       // Files the switch writes before it reads them.
       {"FULL.TMP deleted in the full-screen view", "FULL.TMP", true, deleted("FULL.TMP"), ""},
       {"NFULL.TMP deleted", "NFULL.TMP", false, deleted("NFULL.TMP"), ""},
@@ -432,7 +457,7 @@ TEST(WorkFiles, BlockTmpLostDuringAZoomEditIsRebuiltAndTheEditPutBack) {
   s.then([&] { message = s.message(24); });
   s.click(250, 110).move(251, 110);
   s.run();
-  EXPECT_EQ(message, "File  not found.");
+  EXPECT_EQ(message, "BLOCK.TMP was missing and is rebuilt.");
   int wrong = 0;
   for (int y = 1; y <= 134; ++y) {
     for (int x = 51; x <= 318; ++x) {
@@ -469,7 +494,7 @@ TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
   EXPECT_EQ(status, std::optional<int>(0));
-  EXPECT_EQ(messages, (std::vector<std::string>{"PAINT is an illegal filename.", ""}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"FULL.TMP is an illegal filename.", ""}));
 }
 
 TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {

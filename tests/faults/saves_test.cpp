@@ -1,7 +1,9 @@
 // What a crash, a link or the program's own names could do to a user's files: a save stopped
 // at any step leaves the old file or the new one under the name, never a part or nothing; no
 // name leads out of the directory; the program's own files are not the user's to overwrite.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,16 +116,39 @@ TEST(KilledSave, EveryStepLeavesTheOldOrTheNewFileWithItsMode) {
   }
 }
 
-TEST(KilledSave, TemporaryFilesOfADeadRunAreRemovedAtStart) {
+TEST(KilledSave, TemporaryFilesOfADeadRunAreRemovedAtStartWhereverTheyWereMade) {
   Scenario s;
   s.writeFile(".morvin-999999999-4", {1, 2, 3});  // no such process
-  s.writeFile(".morvin-1-0", {4});                // a live process's
-  s.writeFile(".morvin-notes", {5});              // no temporary name
+  s.writeFile(".morvin-1-0", {4});                // a live process's id, after a reboot
+  fs::create_directories(s.dir() / "SUB" / "DEEPER");
+  s.writeFile("SUB/DEEPER/.morvin-7-2", {6});  // a save through a link into SUB/DEEPER
+  s.writeFile(".morvin-5-1", {7});             // a save that still runs holds its temporary
+  const int held = ::open((s.dir() / ".morvin-5-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  s.writeFile(".morvin-notes", {5});  // no temporary name
   s.move(150, 100);
   s.run();
+  ::close(held);
   EXPECT_FALSE(s.exists(".morvin-999999999-4"));
-  EXPECT_TRUE(s.exists(".morvin-1-0"));
+  EXPECT_FALSE(s.exists(".morvin-1-0"));
+  EXPECT_FALSE(s.exists("SUB/DEEPER/.morvin-7-2"));
+  EXPECT_TRUE(s.exists(".morvin-5-1"));
   EXPECT_TRUE(s.exists(".morvin-notes"));
+}
+
+// The tool work files a killed run left are not kept past the next start: each is written
+// before it is read again.
+TEST(KilledSave, ToolWorkFilesOfAKilledRunAreRemovedAtStart) {
+  Scenario s;
+  for (const char* left : {"ICON.TMP", "BLOCK.TMP", "ZOOM.TMP", "MERGE.TMP"}) {
+    s.writeFile(left, {1, 2, 3});
+  }
+  s.move(150, 100);
+  s.run();
+  for (const char* left : {"ICON.TMP", "BLOCK.TMP", "ZOOM.TMP", "MERGE.TMP"}) {
+    EXPECT_FALSE(s.exists(left)) << left;
+  }
+  EXPECT_TRUE(s.exists("FULL.TMP"));
 }
 
 // A directory beside the scenario's, holding what no name of the program may reach.
@@ -168,16 +193,16 @@ std::vector<LinkCase> LinkCases() {
        "PIC is an illegal filename."},
       {"GIF load", "PIC.gif",
        [](Scenario& s) { s.type("G\rPIC\r").click(LoadButton.x, LoadButton.y); },
-       "PAINT is an illegal filename."},
+       "PIC.GIF is an illegal filename."},
       {"palette load", "LEAK.PAL",
        [](Scenario& s) { s.type("P\rLEAK\r").click(LoadButton.x, LoadButton.y); },
-       "PAINT is an illegal filename.", "N\r"},
+       "LEAK.PAL is an illegal filename.", "N\r"},
       {"BSV save", "PIC.BSV", [](Scenario& s) { SaveAs(s, "B", "PIC"); },
        "PIC is an illegal filename."},
       {"MRG save", "PIC.MRG", [](Scenario& s) { SaveAs(s, "M", "PIC"); },
        "PIC is an illegal filename."},
       {"palette save", "LEAK.PAL", [](Scenario& s) { SaveAs(s, "P", "LEAK"); },
-       "PAINT is an illegal filename."},
+       "LEAK.PAL is an illegal filename."},
   };
 }
 

@@ -39,7 +39,7 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
          e.Motion(20, 30);
        },
        {{20, 30, 0}, {20, 30, 0}}},
-      {"a drag: the press at the press point, the release at the end",
+      {"a drag: the press at the press point, the last step held, the release at the end",
        [](MouseEvents& e) {
          e.Motion(200, 50);
          e.Button(200, 50, 1, true);
@@ -47,7 +47,22 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
          e.Motion(240, 70);
          e.Button(240, 70, 1, false);
        },
-       {{200, 50, 1}, {240, 70, 0}, {240, 70, 0}}},
+       {{200, 50, 0}, {200, 50, 1}, {240, 70, 1}, {240, 70, 0}, {240, 70, 0}}},
+      {"a movement at the place already read is no reading of its own",
+       [](MouseEvents& e) {
+         e.Motion(320, 100);
+         e.Button(320, 100, 1, true);
+         e.Button(330, 100, 1, false);
+       },
+       {{320, 100, 1}, {330, 100, 0}}},
+      {"a movement before a button already down is only a movement",
+       [](MouseEvents& e) {
+         e.Button(320, 100, 1, true);
+         e.Motion(300, 90);
+         e.Button(300, 90, 1, true);
+         e.Motion(280, 80);
+       },
+       {{320, 100, 1}, {280, 80, 1}}},
       {"two clicks: none lost",
        [](MouseEvents& e) {
          e.Button(50, 40, 1, true);
@@ -70,7 +85,7 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
          e.Motion(70, 40);
          e.Button(70, 40, 4, true);
        },
-       {{70, 40, 4}, {70, 40, 4}}},
+       {{70, 40, 0}, {70, 40, 4}, {70, 40, 4}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -296,18 +296,4 @@ TEST(BsvSave, EmptyNameWritesNothing) {
   EXPECT_EQ(s.files(), BaseFiles());
 }
 
-TEST(BsvSave, DiskFullLeavesTheEarlierFileIntact) {
-  Scenario s;
-  const std::vector<std::uint8_t> earlier = BsvFile(3, 3, [](int, int) { return 42; });
-  s.writeFile("PIC.BSV", earlier);
-  std::optional<FileSizeLimit> limit;
-  s.click(SaveButton.x, SaveButton.y);
-  s.then([&] { limit.emplace(100); });
-  SelectBox(s, {100, 50}, {119, 69}, "PIC");
-  s.run();
-  limit.reset();
-  EXPECT_EQ(s.message(24), "Error Number 61 - Command Cancelled.");
-  EXPECT_EQ(s.fileBytes("PIC.BSV"), earlier);
-}
-
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t Whole = static_cast<std::size_t>(-1);
+
+// What a command prints; empty when it fails.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    if (::pclose(pipe) != 0) out.clear();
+  }
+  return out;
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 class DosFiles : public ::testing::Test {
  protected:
@@ -189,7 +207,8 @@ TEST_F(DosFiles, NoOperationLeadsOutOfTheDirectoryThroughALink) {
   }
   fs::create_symlink(away / "SECRET", root_ / "ABS.BSV");
   fs::create_symlink(fs::relative(away / "SECRET", root_), root_ / "REL.BSV");
-  fs::create_symlink(away / "NOTHING", root_ / "DANGLE.BSV");
+  fs::create_symlink(away / "NOTHING", root_ / "AWAY.BSV");  // to nothing, outside
+  fs::create_symlink("NOTHING", root_ / "DANGLE.BSV");       // to nothing, inside
   Put("MERGE.TMP", {1});
   DosDir dir(root_);
   struct Use {
@@ -209,13 +228,14 @@ TEST_F(DosFiles, NoOperationLeadsOutOfTheDirectoryThroughALink) {
       {"CheckWritable", [&](const std::string& n) { dir.CheckWritable(n); }, err::BadFileName},
   };
   for (const Use& u : uses) {
-    for (const std::string name : {"abs.bsv", "REL.BSV"}) {
+    for (const std::string name : {"abs.bsv", "REL.BSV", "away.bsv"}) {
       EXPECT_EQ(ErrorOf([&] { u.use(name); }), err::BadFileName) << u.what << " " << name;
     }
     EXPECT_EQ(ErrorOf([&] { u.use("DANGLE.BSV"); }), u.dangling) << u.what;
   }
   EXPECT_FALSE(dir.Exists("DANGLE.BSV"));
   EXPECT_FALSE(fs::exists(away / "NOTHING"));
+  EXPECT_FALSE(fs::exists(root_ / "NOTHING"));
   std::ifstream in(away / "SECRET", std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), secret);
   EXPECT_EQ(Get("MERGE.TMP"), Bytes{1});
@@ -247,8 +267,13 @@ TEST_F(DosFiles, ALinkInsideIsFollowedBothWaysAndItsTargetKeepsItsMode) {
   EXPECT_EQ(fs::directory_iterator(root_ / "SUB")->path().filename(), "REAL.BSV");
 }
 
-TEST_F(DosFiles, EveryWayOfReplacingAFileKeepsItsMode) {
-  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+// Every way of replacing a file keeps what cp -p --preserve=all keeps: the owner and group, the
+// ACL, every extended attribute, the whole mode with its set-id bits.
+TEST_F(DosFiles, EveryWayOfReplacingAFileKeepsOwnerAclAttributesAndMode) {
+  const fs::path file = root_ / "PIC.BSV";
+  const bool root = ::geteuid() == 0;
+  // The ACL and the attributes as stored are read back with the acl and attr packages' tools.
+  const bool tools = !Output("command -v setfacl && command -v getfattr").empty();
   const std::vector<std::pair<std::string, std::function<void(DosDir&)>>> ways = {
       {"flushed", [](DosDir& d) { d.WriteAll("PIC.BSV", Bytes{1}); }},
       {"unflushed",
@@ -257,15 +282,49 @@ TEST_F(DosFiles, EveryWayOfReplacingAFileKeepsItsMode) {
       {"moved over", [](DosDir& d) { d.MoveOver("MERGE.TMP", "pic.bsv"); }},
   };
   for (const auto& [what, replace] : ways) {
+    SCOPED_TRACE(what);
     Put("PIC.BSV", {7, 7, 7});
     Put("MERGE.TMP", {1});
-    fs::permissions(root_ / "PIC.BSV", mode);
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (tools) {
+      ASSERT_FALSE(Output("setfacl -m u:1234:rw,g:5678:r " + Quoted(file) + " && echo ok").empty());
+    }
+    ASSERT_EQ(::setxattr(file.c_str(), "user.comment", "a hero", 6, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "\0\1\2", 3, 0), 0);
+    if (root) {
+      ASSERT_EQ(::chmod(file.c_str(), 04750), 0);  // keeps the ACL's mask
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string acl = Output("getfacl -cnp " + Quoted(file));
+    // Every extended attribute, the ACL's among them, as it is stored.
+    const std::string attributes =
+        Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file));
+    if (tools) {
+      ASSERT_NE(acl.find("user:1234:rw-"), std::string::npos);
+      ASSERT_NE(attributes.find("system.posix_acl_access"), std::string::npos);
+    }
+
     DosDir dir(root_);
     replace(dir);
-    EXPECT_EQ(fs::status(root_ / "PIC.BSV").permissions() & fs::perms::mask, mode) << what;
-    EXPECT_EQ(Get("PIC.BSV").front(), 1) << what;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(Get("PIC.BSV").front(), 1);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Output("getfacl -cnp " + Quoted(file)), acl);
+    EXPECT_EQ(Output("getfattr -dh -m - -e hex --absolute-names " + Quoted(file)), attributes);
+    char comment[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.comment", comment, sizeof comment), 6);
+    EXPECT_STREQ(comment, "a hero");
     fs::remove(root_ / "MERGE.TMP");
-    fs::remove(root_ / "PIC.BSV");
+    EXPECT_EQ(Names(), std::vector<std::string>{"PIC.BSV"});  // no temporary left
+    fs::remove(file);
   }
 }
 

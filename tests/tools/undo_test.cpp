@@ -83,7 +83,8 @@ TEST(Undo, AMissingOrDamagedUndoFileIsReportedAndThePictureStays) {
     std::string message;
   };
   const Case cases[] = {
-      {[](Scenario& s) { std::filesystem::remove(s.dir() / "UNDO.BSV"); }, "File  not found."},
+      {[](Scenario& s) { std::filesystem::remove(s.dir() / "UNDO.BSV"); },
+       "File UNDO.BSV not found."},
       {[](Scenario& s) {
          s.writeFile("UNDO2.BSV", {0xFD, 0, 0, 0, 0, 0x04, 0xFA, 1, 2});
        },

@@ -234,7 +234,14 @@ int WindowSession::windowY(int y, int eighth) const {
 }
 
 void WindowSession::flush() {
-  XFlush(display_);
+  if (!bursting_) XFlush(display_);
+}
+
+void WindowSession::burst(const std::function<void()>& input) {
+  bursting_ = true;
+  input();
+  bursting_ = false;
+  flush();
 }
 
 void WindowSession::move(int x, int y, int eighthX, int eighthY) {

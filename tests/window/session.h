@@ -33,6 +33,8 @@ class WindowSession {
   void key(const char* keysym);
   void type(const std::string& text);  // letters, digits, '.' and '\r' for Enter
   void pause(double seconds);
+  // The input given inside sent to the display at once, as one burst a quick hand makes.
+  void burst(const std::function<void()>& input);
 
   // The screen as the window shows it: the grey level (0..255) at the centre of a pixel.
   int level(int x, int y);
@@ -85,4 +87,5 @@ class WindowSession {
   Window window_ = 0;
   int rootX_ = 0, rootY_ = 0, width_ = 0, height_ = 0;
   int pictureX_ = 0, pictureY_ = 0, pictureW_ = 1, pictureH_ = 1;
+  bool bursting_ = false;
 };

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/buttons.h"
@@ -255,6 +257,50 @@ TEST(RealWindow, BurstDragDrawsFromThePressPoint) {
   w.pause(0.2);
   w.move(250, 120);
   EXPECT_TRUE(w.waitFor([&] { return w.white(100, 40) && w.white(120, 50) && w.white(150, 65); }));
+}
+
+// A quick flick: the last movements and the release at the end point come in one burst. Each
+// shape tool's stroke ends at the release point, the last step drawn with the button down.
+TEST(RealWindow, BurstFlicksEndEveryShapeAtTheReleasePoint) {
+  struct Flick {
+    const ToolbarButton& tool;
+    int x1, y1, x2, y2;
+    std::vector<std::pair<int, int>> lit;  // on the shape only when it reaches the end point
+  };
+  const Flick flicks[] = {
+      {Line, 60, 10, 120, 30, {{120, 30}, {105, 25}}},
+      {Box, 140, 10, 200, 40, {{200, 25}, {170, 40}, {200, 40}}},
+      {Circle, 100, 90, 125, 90, {{125, 90}, {75, 90}}},  // radius 25
+      {Ellipse, 220, 90, 260, 110, {{260, 90}, {180, 90}, {220, 110}}},
+  };
+  WindowSession w;
+  for (const Flick& f : flicks) {
+    SCOPED_TRACE(f.tool.name);
+    BackTo(w, f.tool);
+    w.click(f.tool.at.x, f.tool.at.y, 0.1);
+    ASSERT_TRUE(ToolRuns(w, f.x1, f.y1));
+    w.pause(0.2);
+    const auto step = [&](int i) {
+      w.move(f.x1 + (f.x2 - f.x1) * i / 3, f.y1 + (f.y2 - f.y1) * i / 3);
+    };
+    // The press and a first step, seen and drawn; then the last steps and the release together.
+    w.burst([&] {
+      w.down();
+      step(1);
+    });
+    w.pause(0.05);
+    w.burst([&] {
+      step(2);
+      step(3);
+      w.up();
+    });
+    w.pause(0.2);
+    w.move(250, 130);  // the first movement after the release ends the stroke
+    EXPECT_TRUE(w.waitFor([&] {
+      return std::all_of(f.lit.begin(), f.lit.end(),
+                         [&](const std::pair<int, int>& p) { return w.white(p.first, p.second); });
+    }));
+  }
 }
 
 // Escape and middle clicks of several lengths switch the view once each.
