@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -268,7 +270,9 @@ TEST_F(DosFiles, ALinkInsideIsFollowedBothWaysAndItsTargetKeepsItsMode) {
 }
 
 // Every way of replacing a file keeps what cp -p --preserve=all keeps: the owner and group, the
-// ACL, every extended attribute, the whole mode with its set-id bits.
+// ACL, every extended attribute, the whole mode with its set-id bits. (The browser's file system
+// has no owners or attributes to keep.)
+#ifndef __EMSCRIPTEN__
 TEST_F(DosFiles, EveryWayOfReplacingAFileKeepsOwnerAclAttributesAndMode) {
   const fs::path file = root_ / "PIC.BSV";
   const bool root = ::geteuid() == 0;
@@ -327,6 +331,7 @@ TEST_F(DosFiles, EveryWayOfReplacingAFileKeepsOwnerAclAttributesAndMode) {
     fs::remove(file);
   }
 }
+#endif
 
 TEST_F(DosFiles, WriteKeepingTailReplacesTheHeadAndCopiesTheRestHolesIncluded) {
   Bytes old(300000);

@@ -7,12 +7,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MORVIN_WEB_TESTS=ON bash "$ROOT/scripts/web.sh" --build
 BUILD=${MORVIN_WEB_BUILD:-$ROOT/build-web}
 
-# The headless tests on the real disk through node, but those that need its limits (a file size
-# limit, a file that cannot be written), which node's file system cannot set.
+# The headless tests under node on the page's own file system (tests/web/node_disk.js), but those
+# that need a real disk's limits (a file size limit, a file that cannot be written).
 needs_real_disk=(
   StartUp.UnwritableWorkFilesEndWithAMessageAndNoHalfWrittenFile
-  PaletteSave.DiskFullLeavesTheEarlierFileIntact
-  BsvSave.DiskFullLeavesTheEarlierFileIntact
   DosFiles.FailedWriteLeavesTheOldFileIntact
   ToolFrame.FailedEntryWritesReportTheErrorAndTheProgramGoesOn
   SwitchView.AFullDiskLeavesTheNormalViewAsItWas
@@ -20,8 +18,8 @@ needs_real_disk=(
 filter=$(IFS=:; echo "${needs_real_disk[*]}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && node --no-experimental-fetch "$BUILD/morvin_tests.js" --gtest_brief=1 \
-  "--gtest_filter=-$filter")
+(cd "$work" && MORVIN_NODE_MOUNTS="$ROOT:$BUILD" node --no-experimental-fetch \
+  "$BUILD/morvin_tests.js" --gtest_brief=1 "--gtest_filter=-$filter")
 
 cd "$ROOT/tests/web"
 # Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
