@@ -1,45 +1,92 @@
-# bash completion for morvin-convert: its options, and the kinds of file each place takes.
+# bash completion for morvin-convert: its options and their values, and the kinds of file each
+# place takes.
 # shellcheck shell=bash
 
 _morvin_convert() {
-  local cur prev words cword
-  _init_completion || return
+  local cur prev words cword split
+  _init_completion -s || return
 
-  local inputs='png|gif|bmp|jpg|jpeg|bsv|pal|gpl|act|hex'
-  local outputs='png|gif|bsv|mrg|pal|gpl|act|hex|bas'
-  local palettes='pal|gpl|act|hex'
-  local with_value='--palette|--colours|--transparent|--crop|--scale|--at'
+  local pictures='png|gif|bmp|jpg|jpeg'
+  local palettes='pal|gpl|act|hex|dat'
+  local inputs="$pictures|bsv|$palettes"
+  local with_value='--palette|--colours|--colors|--match|--transparent|--crop|--scale|--at|--tiles|--gap|--out|--from|--to'
 
   case $prev in
     --palette)
       _filedir "@($palettes)"
       return
       ;;
-    --colours | --transparent | --crop | --scale | --at)
-      return  # a number or numbers, nothing to offer
-      ;;
-    --help | --version)
+    --match)
+      mapfile -t COMPREPLY < <(compgen -W 'perceptual max-channel' -- "$cur")
       return
       ;;
+    --from)
+      mapfile -t COMPREPLY < <(compgen -W "${inputs//|/ }" -- "$cur")
+      return
+      ;;
+    --to)
+      mapfile -t COMPREPLY < <(compgen -W 'png gif bmp bsv mrg pal gpl act hex bas' -- "$cur")
+      return
+      ;;
+    --out)
+      _filedir -d
+      return
+      ;;
+    --colours | --colors | --transparent | --crop | --scale | --at | --tiles | --gap)
+      return # numbers, nothing to offer
+      ;;
   esac
+  $split && return
 
-  if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--palette --colours --dither --transparent --crop
-      --fit --scale --remove-black --at --basic --help --version' -- "$cur")
+  # The words so far that are files, and the options given (each is taken once).
+  local i word files=() given=' ' only_files=false
+  for ((i = 1; i < cword; i++)); do
+    word=${words[i]}
+    if $only_files || [[ $word == - || $word != -* ]]; then
+      files+=("$word")
+    elif [[ $word == -- ]]; then
+      only_files=true
+    else
+      given+="${word%%=*} "
+      [[ $word == @($with_value) ]] && ((i++))
+    fi
+  done
+  [[ $given == *' --help '* || $given == *' -h '* || $given == *' --version '* ]] && return
+
+  if ! $only_files && [[ $cur == -* ]]; then
+    local option options=()
+    for option in --palette --colours --dither --match --transparent --crop --fit --scale \
+      --remove-black --at --basic --data --tiles --gap --mask --out --from --to --force \
+      --help --version; do
+      [[ $given == *" $option "* ]] || options+=("$option")
+    done
+    mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
     return
   fi
 
-  # Which file this is: the words so far that are neither options nor their values.
-  local i files=0
-  for ((i = 1; i < cword; i++)); do
-    if [[ ${words[i]} == @($with_value) ]]; then
-      ((i++))
-    elif [[ ${words[i]} != -* ]]; then
-      ((files++))
-    fi
-  done
-  case $files in
-    0) _filedir "@($inputs)" ;;
-    1) _filedir "@($outputs)" ;;
+  # With --out every file is an input; else the first is the input and the second the output,
+  # of a kind that the input's kind becomes.
+  if [[ $given == *' --out '* || ${#files[@]} == 0 ]]; then
+    _filedir "@($inputs)"
+    return
+  fi
+  ((${#files[@]} == 1)) || return
+  local kind=${files[0]##*.}
+  if [[ ${files[0]} == - ]]; then
+    kind=
+    for ((i = 1; i < cword - 1; i++)); do
+      [[ ${words[i]} == --from ]] && kind=${words[i + 1]}
+      [[ ${words[i]} == --from=* ]] && kind=${words[i]#--from=}
+    done
+  fi
+  case ${kind,,} in
+    @($pictures))
+      local outputs='png|gif|bmp|bsv|mrg'
+      [[ $given == *' --data '* ]] && outputs+='|bas'
+      _filedir "@($outputs)"
+      ;;
+    bsv) _filedir '@(png|gif|bmp|mrg|bas)' ;;
+    @($palettes)) _filedir '@(pal|gpl|act|hex)' ;;
+    *) _filedir '@(png|gif|bmp|bsv|mrg|pal|gpl|act|hex|bas)' ;;
   esac
 } && complete -F _morvin_convert morvin-convert

@@ -65,37 +65,59 @@ for file in TOOLS.ICO DEFAULT.PAL MORVIN.DOC; do
   cmp -s "$pictures/$file" "$share/morvin/$file" || fail "$file not copied in from the package"
 done
 
-# The completion offers the options, and at each place the files of the kinds it takes.
-complete_at() {  # the words of the command line, the last one being completed
+# The completion offers the options and their values, and at each place the files of the kinds
+# it takes.
+complete_at() {  # the command line typed so far, its last word being completed
   (
     cd "$unpacked/files"
     # shellcheck disable=SC1091
     source /usr/share/bash-completion/bash_completion
     # shellcheck disable=SC1091
     source "$share/bash-completion/completions/morvin-convert"
-    COMP_WORDS=("$@")
-    COMP_CWORD=$(($# - 1))
-    COMP_LINE="$*"
+    # The words as bash makes them: split at blanks, and "=" a word of its own.
+    local line=$1
+    read -ra COMP_WORDS <<<"${line//=/ = }"
+    [[ $line == *[\ =] ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
     COMP_POINT=${#COMP_LINE}
     _morvin_convert
     ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
   )
 }
-mkdir "$unpacked/files"
-touch "$unpacked/files/"{a.png,B.BSV,c.txt,d.Gpl,e.mrg,f.bas,g.PAL}
+mkdir -p "$unpacked/files/sprites"
+touch "$unpacked/files/"{a.png,B.BSV,c.txt,d.Gpl,e.mrg,f.bas,g.PAL,h.jpg,i.dat,j.hex}
 while IFS='|' read -r line expected; do
-  read -ra words <<<"$line"
-  [[ $line == *' ' ]] && words+=("")
-  got=$(complete_at "${words[@]}")
+  got=$(complete_at "$line")
   [[ $got == "$expected" ]] || fail "completing '$line': '$got', not '$expected'"
 done <<'CASES'
-morvin-convert |B.BSV a.png g.PAL 
-morvin-convert a.png |B.BSV a.png e.mrg f.bas g.PAL 
-morvin-convert --dither a.png --scale 3 |B.BSV a.png e.mrg f.bas g.PAL 
+morvin-convert |B.BSV a.png g.PAL h.jpg i.dat j.hex sprites 
+morvin-convert a.png |B.BSV a.png e.mrg sprites 
+morvin-convert h.jpg --data |B.BSV a.png e.mrg f.bas sprites 
+morvin-convert B.BSV |a.png e.mrg f.bas sprites 
+morvin-convert i.dat |g.PAL j.hex sprites 
+morvin-convert c.txt |B.BSV a.png e.mrg f.bas g.PAL j.hex sprites 
+morvin-convert - --from dat |g.PAL j.hex sprites 
+morvin-convert --from=bsv - |a.png e.mrg f.bas sprites 
+morvin-convert --dither a.png --scale 3 |B.BSV a.png e.mrg sprites 
+morvin-convert --tiles 16x16 a.png |B.BSV a.png e.mrg sprites 
+morvin-convert --gap=1 a.png |B.BSV a.png e.mrg sprites 
+morvin-convert -- -x |B.BSV a.png e.mrg f.bas g.PAL j.hex sprites 
 morvin-convert a.png B.BSV |
-morvin-convert a.png B.BSV --palette |g.PAL 
-morvin-convert --sc|--scale 
+morvin-convert --out sprites a.png B.BSV |B.BSV a.png g.PAL h.jpg i.dat j.hex sprites 
+morvin-convert a.png B.BSV --palette |g.PAL i.dat j.hex sprites 
+morvin-convert a.png B.BSV --palette=|g.PAL i.dat j.hex sprites 
+morvin-convert --out |sprites 
+morvin-convert --tiles |
 morvin-convert --colours |
+morvin-convert --match |max-channel perceptual 
+morvin-convert --match=p|perceptual 
+morvin-convert --from |act bmp bsv dat gif gpl hex jpeg jpg pal png 
+morvin-convert - - --to |act bas bmp bsv gif gpl hex mrg pal png 
+morvin-convert --sc|--scale 
+morvin-convert --ma|--mask --match 
+morvin-convert --mask --ma|--match 
+morvin-convert --help |
 CASES
 
 exit "$status"
