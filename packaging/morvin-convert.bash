@@ -25,7 +25,7 @@ _morvin_convert() {
       return
       ;;
     --to)
-      mapfile -t COMPREPLY < <(compgen -W 'png gif bmp bsv mrg pal gpl act hex bas' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'png gif bmp bsv mrg pal gpl act hex dat bas' -- "$cur")
       return
       ;;
     --out)
@@ -86,7 +86,7 @@ _morvin_convert() {
       _filedir "@($outputs)"
       ;;
     bsv) _filedir '@(png|gif|bmp|mrg|bas)' ;;
-    @($palettes)) _filedir '@(pal|gpl|act|hex)' ;;
-    *) _filedir '@(png|gif|bmp|bsv|mrg|pal|gpl|act|hex|bas)' ;;
+    @($palettes)) _filedir "@($palettes)" ;;
+    *) _filedir '@(png|gif|bmp|bsv|mrg|pal|gpl|act|hex|dat|bas)' ;;
   esac
 } && complete -F _morvin_convert morvin-convert

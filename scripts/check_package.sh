@@ -95,14 +95,14 @@ morvin-convert |B.BSV a.png g.PAL h.jpg i.dat j.hex sprites
 morvin-convert a.png |B.BSV a.png e.mrg sprites 
 morvin-convert h.jpg --data |B.BSV a.png e.mrg f.bas sprites 
 morvin-convert B.BSV |a.png e.mrg f.bas sprites 
-morvin-convert i.dat |g.PAL j.hex sprites 
-morvin-convert c.txt |B.BSV a.png e.mrg f.bas g.PAL j.hex sprites 
-morvin-convert - --from dat |g.PAL j.hex sprites 
+morvin-convert i.dat |g.PAL i.dat j.hex sprites 
+morvin-convert c.txt |B.BSV a.png e.mrg f.bas g.PAL i.dat j.hex sprites 
+morvin-convert - --from dat |g.PAL i.dat j.hex sprites 
 morvin-convert --from=bsv - |a.png e.mrg f.bas sprites 
 morvin-convert --dither a.png --scale 3 |B.BSV a.png e.mrg sprites 
 morvin-convert --tiles 16x16 a.png |B.BSV a.png e.mrg sprites 
 morvin-convert --gap=1 a.png |B.BSV a.png e.mrg sprites 
-morvin-convert -- -x |B.BSV a.png e.mrg f.bas g.PAL j.hex sprites 
+morvin-convert -- -x |B.BSV a.png e.mrg f.bas g.PAL i.dat j.hex sprites 
 morvin-convert a.png B.BSV |
 morvin-convert --out sprites a.png B.BSV |B.BSV a.png g.PAL h.jpg i.dat j.hex sprites 
 morvin-convert a.png B.BSV --palette |g.PAL i.dat j.hex sprites 
@@ -113,7 +113,7 @@ morvin-convert --colours |
 morvin-convert --match |max-channel perceptual 
 morvin-convert --match=p|perceptual 
 morvin-convert --from |act bmp bsv dat gif gpl hex jpeg jpg pal png 
-morvin-convert - - --to |act bas bmp bsv gif gpl hex mrg pal png 
+morvin-convert - - --to |act bas bmp bsv dat gif gpl hex mrg pal png 
 morvin-convert --sc|--scale 
 morvin-convert --ma|--mask --match 
 morvin-convert --mask --ma|--match 
