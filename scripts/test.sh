@@ -12,7 +12,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 source scripts/packages.sh
 ensure_packages "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" \
-  "${PACKAGE_CHECK_PACKAGES[@]}" "${WEB_PACKAGES[@]}" strace clang-format shellcheck
+  "${PACKAGE_CHECK_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${LINT_PACKAGES[@]}" strace
 ensure_npm
 JOBS=${JOBS:-$(nproc)}
 failed=()
