@@ -17,6 +17,7 @@
 #include "convert/convert.h"
 #include "convert/picture.h"
 #include "formats/palette.h"
+#include "harness/tempdir.h"
 
 namespace convert_run {
 
@@ -37,23 +38,15 @@ inline void Write(const fs::path& path, const Bytes& bytes) {
 // A fresh directory that is the current one while the object lives.
 class Scratch {
  public:
-  Scratch() : previous_(fs::current_path()) {
-    std::string templ = (fs::temp_directory_path() / "morvin-convert-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = templ;
-    fs::current_path(dir_);
-  }
-  ~Scratch() {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  Scratch() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~Scratch() { fs::current_path(previous_); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return dir_; }
+  const fs::path& path() const { return dir_.path(); }
 
  private:
-  fs::path previous_, dir_;
+  fs::path previous_;
+  TempDir dir_{"morvin-convert-"};
 };
 
 struct Result {

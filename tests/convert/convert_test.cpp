@@ -13,6 +13,7 @@
 #include "formats/bsv.h"
 #include "formats/palette.h"
 #include "harness/scenario.h"
+#include "harness/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,18 +39,6 @@ std::string Text(const Bytes& b) {
 // A scratch directory in which the converter runs.
 class ConvertDir {
  public:
-  ConvertDir() {
-    std::string templ = (fs::temp_directory_path() / "morvin-convert-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = templ;
-  }
-  ~ConvertDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  ConvertDir(const ConvertDir&) = delete;
-  ConvertDir& operator=(const ConvertDir&) = delete;
-
   struct Result {
     int status = -1;
     std::string out, err;
@@ -87,7 +76,8 @@ class ConvertDir {
   const fs::path& path() const { return dir_; }
 
  private:
-  fs::path dir_;
+  TempDir tmp_{"morvin-convert-"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 std::array<PackedColor, 256> TestPalette() {

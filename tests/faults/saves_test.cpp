@@ -18,6 +18,7 @@
 #include "harness/canvas.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
+#include "harness/tempdir.h"
 #include "loadsave/gif_test_util.h"
 
 namespace fs = std::filesystem;
@@ -154,28 +155,18 @@ TEST(KilledSave, ToolWorkFilesOfAKilledRunAreRemovedAtStart) {
 // A directory beside the scenario's, holding what no name of the program may reach.
 class Outside {
  public:
-  Outside() {
-    std::string pattern = (fs::temp_directory_path() / "morvin-outside-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~Outside() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Outside(const Outside&) = delete;
-  Outside& operator=(const Outside&) = delete;
   fs::path put(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary);
+    const fs::path file = dir_.path() / name;
+    std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::owner_write);
-    return dir_ / name;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    return file;
   }
 
  private:
-  fs::path dir_;
+  TempDir dir_{"morvin-outside-"};
 };
 
 struct LinkCase {

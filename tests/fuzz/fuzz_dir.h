@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,21 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "harness/tempdir.h"
+
 // A temporary directory made once per fuzzing process and removed when the process ends.
 class FuzzDir {
  public:
-  FuzzDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "morvin-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~FuzzDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  FuzzDir(const FuzzDir&) = delete;
-  FuzzDir& operator=(const FuzzDir&) = delete;
-
   const std::filesystem::path& path() const { return path_; }
 
   // The input as a file of the directory, replacing what was there.
@@ -34,5 +22,6 @@ class FuzzDir {
   }
 
  private:
-  std::filesystem::path path_;
+  TempDir dir_{"morvin-fuzz-"};
+  const std::filesystem::path& path_ = dir_.path();
 };

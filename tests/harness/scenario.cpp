@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "harness/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -16,12 +17,6 @@ fs::path DataDir() {
 }
 
 namespace {
-
-fs::path MakeTempDir(const char* prefix = "morvin-test-") {
-  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
 
 // Glyph bitmaps back to characters, for reading text off the screen.
 const std::map<std::array<std::uint8_t, 8>, char>& GlyphIndex() {
@@ -56,7 +51,7 @@ std::unique_ptr<Scenario> ParentDir::makeScenario() const {
   return s;
 }
 
-Scenario::Scenario() : dir_(MakeTempDir()) {
+Scenario::Scenario() : dir_(MakeTempDir("morvin-test-")) {
   fs::copy_file(DataDir() / "TOOLS.ICO", dir_ / "TOOLS.ICO");
   fs::copy_file(DataDir() / "DEFAULT.PAL", dir_ / "DEFAULT.PAL");
   program_ = std::make_unique<Program>(backend_, dir_);

@@ -22,6 +22,7 @@
 #include "app/app.h"
 #include "harness/scenario.h"
 #include "harness/script_backend.h"
+#include "harness/tempdir.h"
 #include "loadsave/gif.h"
 
 namespace giftest {
@@ -411,9 +412,7 @@ class GifProgram {
 
  private:
   static std::filesystem::path MakeDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "morvin-gif-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path dir = templ;
+    const std::filesystem::path dir = MakeTempDir("morvin-gif-");
     std::filesystem::copy_file(DataDir() / "TOOLS.ICO", dir / "TOOLS.ICO");
     std::filesystem::copy_file(DataDir() / "DEFAULT.PAL", dir / "DEFAULT.PAL");
     return dir;

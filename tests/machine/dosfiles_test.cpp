@@ -17,6 +17,7 @@
 
 #include "formats/errors.h"
 #include "harness/fixtures.h"
+#include "harness/tempdir.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ std::string Quoted(const fs::path& path) {
 
 class DosFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morvin-dos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
+  void SetUp() override { root_ = MakeTempDir("morvin-dos-"); }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
@@ -198,9 +195,7 @@ TEST(DosDirNames, UpperTouchesOnlyAsciiLetters) {
 }
 
 TEST_F(DosFiles, NoOperationLeadsOutOfTheDirectoryThroughALink) {
-  std::string pattern = (fs::temp_directory_path() / "morvin-away-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path away = pattern;
+  const fs::path away = MakeTempDir("morvin-away-");
   const Bytes secret = {'S', 'E', 'C', 'R', 'E', 'T'};
   {
     std::ofstream out(away / "SECRET", std::ios::binary);

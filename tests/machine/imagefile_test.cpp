@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "harness/tempdir.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 class ImageFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morvin-bsv-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempDir("morvin-bsv-");
     dir_ = std::make_unique<DosDir>(root_);
     buffer_ = std::make_unique<ImageBuffer>();
   }

@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path MakeTempDir() {
-  std::string templ = (fs::temp_directory_path() / "morvin-command-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +57,7 @@ class CommandLine : public ::testing::Test {
     return PrepareStart(args, env(), data_, out_, err_);
   }
 
-  fs::path root_ = MakeTempDir();
+  fs::path root_ = MakeTempDir("morvin-command-");
   fs::path data_ = root_ / "share";
   fs::path work_ = root_ / "work";
   fs::path home_ = root_ / "home";

@@ -16,17 +16,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "harness/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int RootWidth = 1280, RootHeight = 1024;
-
-fs::path MakeTempDir() {
-  std::string templ = (fs::temp_directory_path() / "morvin-window-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
 
 void Sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -58,9 +54,9 @@ int Level(const XImage* image, unsigned long pixel) {
 }  // namespace
 
 WindowSession::WindowSession(int depth, Start start)
-    : dir_(MakeTempDir()),
+    : dir_(MakeTempDir("morvin-window-")),
       start_(start),
-      cwd_(start == Start::InDirectory ? dir_ : MakeTempDir()),
+      cwd_(start == Start::InDirectory ? dir_ : MakeTempDir("morvin-window-")),
       depth_(depth) {
   if (start == Start::InDirectory) {
     fs::copy_file(fs::path(MORVIN_DATA_DIR) / "TOOLS.ICO", dir_ / "TOOLS.ICO");

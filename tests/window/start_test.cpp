@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/buttons.h"
+#include "harness/tempdir.h"
 #include "window/session.h"
 
 namespace fs = std::filesystem;
@@ -35,9 +36,7 @@ std::string Slurp(const fs::path& path) {
 
 // The program with these arguments, in an empty directory, with no display in its environment.
 Outcome WithoutDisplay(const std::vector<std::string>& args) {
-  std::string templ = (fs::temp_directory_path() / "morvin-command-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  const fs::path dir = templ;
+  const fs::path dir = MakeTempDir("morvin-command-");
   const auto begin = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
