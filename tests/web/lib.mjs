@@ -275,9 +275,20 @@ export class Session {
   }
 
   // The directory as the page's file panel lists it: name to size.
+  // The files as the panel lists them, read once the listing has caught up with the directory
+  // (it shows the program's changes within half a second), so no read depends on that timer.
   async files() {
-    return this.page.$$eval('#files li', (items) => Object.fromEntries(items.map((li) => [
-      li.dataset.name, Number(li.querySelector('.size').textContent.replace(/\D/g, ''))])));
+    const caughtUp = await this.page.waitForFunction(() => {
+      const shown = Object.fromEntries([...document.querySelectorAll('#files li')].map((li) => [
+        li.dataset.name, Number(li.querySelector('.size').textContent.replace(/\D/g, ''))]));
+      const dir = Module.morvin.directory;
+      const held = FS.readdir(dir).map((name) => [name, FS.stat(dir + '/' + name)])
+        .filter(([, st]) => FS.isFile(st.mode));
+      const same = held.length === Object.keys(shown).length &&
+        held.every(([name, st]) => shown[name] === st.size);
+      return same && shown;
+    }, { timeout: 5000 });
+    return caughtUp.jsonValue();
   }
 
   async message() {
