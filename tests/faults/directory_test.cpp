@@ -10,6 +10,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,15 +290,22 @@ TEST(SizeLimit, ASaveOverTheLimitFailsAsAFullDiskAndTheProgramGoesOn) {
 
 namespace {
 
-// How a traced run of a child went: the system calls it entered, by number, and whether it ran
-// to its end.
+// Calls that only manage the process's memory: the allocator makes them when it likes (under
+// AddressSanitizer not the same in every run), and they touch no file.
+bool MemoryOnly(long call) {
+  return call == SYS_mmap || call == SYS_munmap || call == SYS_mremap || call == SYS_mprotect ||
+         call == SYS_madvise || call == SYS_brk;
+}
+
+// How a traced run of a child went: the system calls it entered that are not memory-only, by
+// number, and whether it ran to its end.
 struct Traced {
   std::vector<long> calls;
   bool finished = false;
 };
 
 // Runs f in a child that stops at every system call it enters; with kill > 0 the child is
-// killed as it enters its kill-th one, before that call has done anything.
+// killed as it enters its kill-th counted one, before that call has done anything.
 Traced UnderTrace(const std::function<void()>& f, std::size_t kill = 0) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -322,6 +330,7 @@ Traced UnderTrace(const std::function<void()>& f, std::size_t kill = 0) {
     __ptrace_syscall_info info{};
     ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
     if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    if (MemoryOnly(static_cast<long>(info.entry.nr))) continue;
     traced.calls.push_back(static_cast<long>(info.entry.nr));
     if (traced.calls.size() == kill) ::kill(child, SIGKILL);
   }
