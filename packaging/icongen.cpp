@@ -17,6 +17,8 @@
 #include "formats/bsv.h"
 #include "formats/palette.h"
 
+using namespace morvin;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 // Runs the program from its welcome screen to its end; returns the exit status.
 int RunProgram(Program& p, std::ostream& out, std::ostream& err);
 
@@ -21,3 +23,5 @@ struct StartUpFailure {
   std::string message;
   int status;
 };
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 #include "program/report.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // Back to the normal view. While the switch cannot write its files for want of room, the
@@ -33,3 +35,5 @@ void ErrorHandler(Program& p, const NumberedError& error) {
   // The failed operation may have hidden the pointer more than once; it must not stay hidden.
   while (!p.machine.mouse().shown()) p.machine.MouseVisible(1);
 }
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 #include "program/pointer.h"
 #include "program/toolbar.h"
 
+namespace morvin {
+
 namespace {
 
 // From the restart point until Quit is confirmed.
@@ -74,3 +76,5 @@ void ConfirmQuit(Program& p) {
   m.y = 0;
   ResetToolbar(p);
 }
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr const char* ClosingNotice = "MORVIN has ended. Your pictures are in this directory.";
@@ -117,3 +119,5 @@ int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
   out << ClosingNotice << '\n';
   return 0;
 }
+
+}  // namespace morvin

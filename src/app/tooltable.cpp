@@ -4,6 +4,8 @@
 #include "loadsave/loadsave.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr ButtonPlace Left(int row) {
@@ -35,3 +37,5 @@ constexpr ToolButton Buttons[] = {
 }  // namespace
 
 const std::span<const ToolButton> Toolbar{Buttons};
+
+}  // namespace morvin

@@ -5,6 +5,8 @@
 #include "program/layout.h"
 #include "program/program.h"
 
+namespace morvin {
+
 // Whether an operation waits for the release of the button that chose it. One that starts while
 // it is held leaves at once while the button stays down and the main loop starts it again, so it
 // runs with the options of the choosing button.
@@ -19,3 +21,5 @@ struct ToolButton {
 // The buttons in the order the main loop tests them: the left column, then the right one, each
 // top down.
 extern const std::span<const ToolButton> Toolbar;
+
+}  // namespace morvin

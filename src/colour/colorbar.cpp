@@ -3,6 +3,8 @@
 #include "colour/paletteeditor.h"
 #include "program/pointer.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr int StripColour = 15;
@@ -93,3 +95,5 @@ void DrawArrowPair(Screen& screen, int left) {
   screen.DrawLine(a + 3, 177, a + 7, 177, StripColour);
   screen.DrawLine(a + 4, 178, a + 6, 178, StripColour);
 }
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "colour/palettefile.h"
 #include "program/input.h"
 
+namespace morvin {
+
 namespace {
 
 // Left edges of the red, green and blue arrow pairs.
@@ -105,3 +107,5 @@ void PaletteEditor(Program& p) {
   scr.ClearMessages();
   SetCanvasClip(scr);
 }
+
+}  // namespace morvin

@@ -2,4 +2,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 void PaletteEditor(Program& p);
+
+}  // namespace morvin

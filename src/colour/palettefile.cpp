@@ -10,6 +10,8 @@
 #include "program/input.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // An old colour with no new one this close on all three components keeps its remap entry.
@@ -126,3 +128,5 @@ BranchEnd PaletteSave(Program& p) {
   WritePaletteFile(p, name, p.palette.current);
   return BranchEnd::CommonEnd;
 }
+
+}  // namespace morvin

@@ -6,6 +6,8 @@
 #include "program/program.h"
 #include "program/toolbar.h"
 
+namespace morvin {
+
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register i.
 void ReadPaletteFile(Program& p, std::string_view name, Table<PackedColor, 256>& table);
 PackedColor ReadPaletteEntry(Program& p, std::string_view name, int index);
@@ -19,3 +21,5 @@ void StartUpPaletteLoad(Program& p);
 // written to one.
 BranchEnd PaletteLoad(Program& p);
 BranchEnd PaletteSave(Program& p);
+
+}  // namespace morvin

@@ -5,6 +5,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 namespace {
 
 // Space between the tiles on the screen.
@@ -204,3 +206,5 @@ std::string BasicProgram(const BasicPicture& pic) {
   }
   return p.Text();
 }
+
+}  // namespace morvin

@@ -9,6 +9,8 @@
 
 #include "convert/palettetext.h"
 
+namespace morvin {
+
 // What a QuickBasic / QB64 program shows: one INTEGER array of blocks (a picture, or the tiles
 // of a sheet), the masks of the same layout when there are any, and the colours to set.
 struct BasicPicture {
@@ -39,3 +41,5 @@ std::string BasicProgram(const BasicPicture& picture);
 
 // Whether DOS QuickBasic can open the file: an 8.3 name of DOS characters.
 bool IsDosName(const std::string& name);
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include "convert/picturefile.h"
 
+namespace morvin {
+
 // Windows bitmaps with a header of 40 bytes or more: 1, 4 and 8 bits a pixel through a colour
 // table (8 and 4 also run-length encoded), 16 and 32 bits through colour masks (5-5-5 unless the
 // file gives masks, alpha when it gives an alpha mask), 24 bits; bottom-up or top-down.
@@ -206,3 +208,5 @@ Picture ReadBmp(std::span<const std::uint8_t> b) {
   FillFromIndexes(pic);
   return pic;
 }
+
+}  // namespace morvin

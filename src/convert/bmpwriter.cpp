@@ -2,6 +2,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr std::uint32_t FileHeaderBytes = 14;
@@ -54,3 +56,5 @@ std::vector<std::uint8_t> WriteBmp(const IndexedPicture& picture, int scale) {
   }
   return out;
 }
+
+}  // namespace morvin

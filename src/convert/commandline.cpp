@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+namespace morvin {
+
 const char* const HelpText =
     R"(morvin-convert: pictures to and from MORVIN's files (BSV, MRG, PAL)
 
@@ -211,3 +213,5 @@ Options ParseCommandLine(std::span<const std::string> args) {
   }
   return o;
 }
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace morvin {
+
 // A wrong command line: exit status 2.
 struct UsageError {
   std::string reason;
@@ -49,3 +51,5 @@ struct Options {
 Options ParseCommandLine(std::span<const std::string> args);
 
 extern const char* const HelpText;
+
+}  // namespace morvin

@@ -18,6 +18,8 @@
 #include "formats/mrg.h"
 #include "formats/ownfiles.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -658,3 +660,5 @@ int RunConvert(std::span<const std::string> args, std::istream& in, std::ostream
     return 1;
   }
 }
+
+}  // namespace morvin

@@ -15,6 +15,8 @@
 #include "convert/commandline.h"
 #include "formats/ownfiles.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -207,3 +209,5 @@ void FileSet::Commit() {
     if (!out_) throw FileError{"-", "standard output cannot be written"};
   }
 }
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace morvin {
+
 // A failure of one file: exit status 1.
 struct FileError {
   std::string file, reason;
@@ -67,3 +69,5 @@ class FileSet {
 std::string BaseName(const std::string& name);
 // Upper case of ASCII letters.
 std::string UpperCase(std::string text);
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 
 #include "convert/picturefile.h"
 
+namespace morvin {
+
 namespace {
 
 struct GifSource {
@@ -143,3 +145,5 @@ std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture) {
   if (EGifCloseFile(gif, &error) != GIF_OK || !ok) GifFail(ok ? error : lastError);
   return out;
 }
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 
 #include "convert/picturefile.h"
 
+namespace morvin {
+
 namespace {
 
 struct JpegErrors {
@@ -184,3 +186,5 @@ Picture ReadJpeg(std::span<const std::uint8_t> bytes) {
   }
   FailPicture("bad JPEG (" + failure + ")");
 }
+
+}  // namespace morvin

@@ -7,6 +7,7 @@
 #include "convert/convert.h"
 
 int main(int argc, char** argv) {
+  using namespace morvin;
   const std::vector<std::string> args(argv + 1, argv + argc);
   return RunConvert(args, std::cin, std::cout, std::cerr);
 }

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+namespace morvin {
+
 // libimagequant's OpenMP runtime: on a picture of the screen's size, starting its threads costs
 // more than they save.
 extern "C" void omp_set_num_threads(int threads);
@@ -451,3 +453,5 @@ Picture Fit(const Picture& picture, int width, int height) {
   }
   return out;
 }
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 #include "convert/palettetext.h"
 #include "convert/picture.h"
 
+namespace morvin {
+
 // The nearest colour of a palette by the rule of the palette conversion (the smallest largest
 // component difference, the lowest index among equals), with no limit on the difference;
 // each 6-bit colour is looked up once.
@@ -80,3 +82,5 @@ IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int 
 Picture Crop(const Picture& picture, int x, int y, int w, int h);
 // Scaled down by nearest pixels, keeping the aspect, so that it fits width x height.
 Picture Fit(const Picture& picture, int width, int height);
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 
 #include "convert/picture.h"
 
+namespace morvin {
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& reason) {
@@ -300,3 +302,5 @@ std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind ki
   }
   Fail("unknown palette kind");
 }
+
+}  // namespace morvin

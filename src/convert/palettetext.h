@@ -9,6 +9,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 // The palette files morvin-convert reads and writes. MORVIN's own PAL, a JASC-PAL text file and
 // a raw DOS palette (256 colours of three 6-bit levels, also .dat) share the extension .pal and
 // are told apart by their content.
@@ -27,3 +29,5 @@ PaletteKind DetectPaletteKind(const std::string& name, std::span<const std::uint
 // colour is refused. Throws ConvertError.
 Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind);
 std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind kind);
+
+}  // namespace morvin

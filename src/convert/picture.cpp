@@ -5,6 +5,8 @@
 
 #include "convert/picturefile.h"
 
+namespace morvin {
+
 void FailPicture(const std::string& reason) {
   throw ConvertError(reason);
 }
@@ -84,3 +86,5 @@ Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind) {
   }
   FailPicture("unknown picture kind");
 }
+
+}  // namespace morvin

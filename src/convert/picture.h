@@ -11,6 +11,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 // What goes wrong with one file: the converter names the file and gives this reason.
 class ConvertError : public std::runtime_error {
  public:
@@ -69,3 +71,5 @@ std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale);
 // GIF87a: one image, a global table of the fewest entries (a power of two) that holds every
 // index used, no extensions.
 std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture);
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 
 #include "convert/picture.h"
 
+namespace morvin {
+
 [[noreturn]] void FailPicture(const std::string& reason);
 // Dimensions the readers accept; checked before any pixel buffer is made.
 void CheckDimensions(std::size_t width, std::size_t height);
@@ -24,3 +26,5 @@ Picture ReadPng(std::span<const std::uint8_t> bytes);
 Picture ReadGif(std::span<const std::uint8_t> bytes);
 Picture ReadBmp(std::span<const std::uint8_t> bytes);
 Picture ReadJpeg(std::span<const std::uint8_t> bytes);
+
+}  // namespace morvin

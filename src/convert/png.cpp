@@ -6,6 +6,8 @@
 
 #include "convert/picturefile.h"
 
+namespace morvin {
+
 namespace {
 
 using SpngPtr = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
@@ -140,3 +142,5 @@ std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale) {
   std::free(out);
   return bytes;
 }
+
+}  // namespace morvin

@@ -5,6 +5,8 @@
 
 #include "formats/bsv.h"
 
+namespace morvin {
+
 namespace {
 
 std::string Size(int w, int h) {
@@ -76,3 +78,5 @@ SpriteBlocks CutSheet(const IndexedPicture& sheet, const std::vector<bool>& tran
   }
   return out;
 }
+
+}  // namespace morvin

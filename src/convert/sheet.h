@@ -6,6 +6,8 @@
 
 #include "convert/picture.h"
 
+namespace morvin {
+
 // The GET blocks of a picture and, when asked for, their masks: 0 where the picture has a
 // pixel, 255 where it is transparent (the picture itself 0 there), for PUT with AND and then OR.
 struct SpriteBlocks {
@@ -21,3 +23,5 @@ SpriteBlocks WholeBlock(const IndexedPicture& picture, const std::vector<bool>& 
 // every tile up to the last with a pixel that is not transparent. Throws ConvertError.
 SpriteBlocks CutSheet(const IndexedPicture& sheet, const std::vector<bool>& transparent, bool masks,
                       int tileWidth, int tileHeight, int gap, std::optional<int> count);
+
+}  // namespace morvin

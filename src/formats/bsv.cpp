@@ -4,6 +4,8 @@
 
 #include "formats/errors.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr std::uint8_t IdByte = 0xFD;
@@ -80,3 +82,5 @@ std::size_t LoadBsvData(std::span<const std::uint8_t> file, std::span<std::uint8
   if (present < length) RaiseError(err::BadFileMode);
   return length;
 }
+
+}  // namespace morvin

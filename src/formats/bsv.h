@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace morvin {
+
 // A block as BASIC's GET makes it and PUT takes it: width in bits (8 x w), height h, then the
 // w x h pixel bytes row by row.
 inline constexpr std::size_t BlockHeaderBytes = 4;
@@ -33,3 +35,5 @@ std::size_t BsvDataLength(std::span<const std::uint8_t> file);
 // Error 54 for a file shorter than its header, for data longer than `dest`, and (after the
 // bytes present were copied) for fewer data bytes than the header says. Returns L.
 std::size_t LoadBsvData(std::span<const std::uint8_t> file, std::span<std::uint8_t> dest);
+
+}  // namespace morvin

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace morvin {
+
 // A numbered failure as the BASIC runtime raised it, with the file it is about when there is
 // one. Only ErrorHandler catches it; start-up failures before the handler is installed end the
 // program.
@@ -62,3 +64,5 @@ class Table {
  private:
   std::array<T, N> cells_{};
 };
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace morvin {
+
 namespace {
 
 constexpr int ExtensionIntroducer = 0x21;
@@ -132,3 +134,5 @@ bool ReadGifImageDescriptor(GifDecoder& gif, GifRawStore& raw) {
   gif.stackDepth = 0;
   return localTable;
 }
+
+}  // namespace morvin

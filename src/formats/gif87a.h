@@ -13,6 +13,8 @@
 #include "formats/errors.h"
 #include "formats/palette.h"
 
+namespace morvin {
+
 // The import's copy of the file: cells 0..32000, the file's first 32000 bytes from cell 0, the
 // rest 0. It lives only until the image data has been unpacked.
 using GifRawStore = std::vector<std::uint8_t>;
@@ -223,3 +225,5 @@ void DecodeGifData(GifDecoder& gif, Sink& sink) {
     if (sink.Stop()) return;
   }
 }
+
+}  // namespace morvin

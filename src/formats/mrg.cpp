@@ -3,6 +3,8 @@
 #include "formats/basicnumber.h"
 #include "formats/errors.h"
 
+namespace morvin {
+
 namespace {
 
 void AppendPset(std::string& text, int x, int y, int c) {
@@ -43,3 +45,5 @@ std::string MrgText(int x1, int y1, int x2, int y2, std::span<const int> pixels,
   }
   return text;
 }
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace morvin {
+
 // The names of the program's own files in its directory: the work files it rebuilds each run,
 // the toolbar picture and the palette loaded at start-up. No save takes them.
 inline constexpr const char* UndoFile = "UNDO.BSV";
@@ -18,3 +20,5 @@ inline constexpr const char* DefaultPaletteFile = "DEFAULT.PAL";
 inline constexpr std::array<const char*, 10> OwnFiles{
     UndoFile,  Undo2File, FullFile,  NFullFile, IconFile,
     BlockFile, ZoomFile,  MergeFile, ToolsFile, DefaultPaletteFile};
+
+}  // namespace morvin

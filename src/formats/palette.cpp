@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace morvin {
+
 const std::array<Rgb, 256>& DefaultPalette() {
   static const std::array<Rgb, 256> kDefault = {{
 #include "default_palette.inc"
@@ -112,3 +114,5 @@ int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int to
   }
   return bestIndex;
 }
+
+}  // namespace morvin

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace morvin {
+
 // red + 256 * green + 65536 * blue, each 0..63; -1 leaves a register alone.
 using PackedColor = std::int32_t;
 
@@ -61,3 +63,5 @@ constexpr int Level8(int level6) {  // round(v * 255 / 63)
 constexpr int Level6(int level8) {  // round(v * 63 / 255)
   return (level8 * 63 * 2 + 255) / (2 * 255);
 }
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace morvin {
+
 double LocalSecondsSinceMidnight() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -14,3 +16,5 @@ double LocalSecondsSinceMidnight() {
       std::clamp(duration<double>(now - system_clock::from_time_t(whole)).count(), 0.0, 0.999);
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
+
+}  // namespace morvin

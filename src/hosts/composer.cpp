@@ -5,6 +5,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr int DriverHeight = 200;  // vertical driver units; horizontal ones are half pixels
@@ -169,3 +171,5 @@ bool FrameComposer::Paint(Presenter& presenter) {
   clearBars_ = false;
   return true;
 }
+
+}  // namespace morvin

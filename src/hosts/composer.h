@@ -8,6 +8,8 @@
 #include "hosts/scaler.h"
 #include "machine/backend.h"
 
+namespace morvin {
+
 // Where the three 8-bit colour channels sit in an output pixel; the top byte is alpha, FF.
 struct PixelLayout {
   int redShift = 16, greenShift = 8, blueShift = 0;
@@ -65,3 +67,5 @@ class FrameComposer {
   PictureScaler scaler_;
   std::vector<PictureScaler::Rect> updates_;
 };
+
+}  // namespace morvin

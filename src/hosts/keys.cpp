@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace morvin {
+
 namespace {
 
 struct Key {
@@ -76,3 +78,5 @@ void AppendTyped(std::string_view text, std::string& keys) {
     if (c >= 32 && c < 127) keys.push_back(c);
   }
 }
+
+}  // namespace morvin

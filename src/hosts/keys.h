@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvin {
+
 // The keys that type no printable character, in one table for every host. A key is named by its
 // USB HID usage, which SDL's scancodes are, or by the browser's KeyboardEvent.code, which names
 // the same physical keys. Printable characters come from the hosts' text input instead.
@@ -17,3 +19,5 @@ bool TogglesFullScreen(std::string_view code, bool alt);
 bool TogglesFullScreen(int usage, bool alt);
 // Appends the printable ASCII characters of typed text (UTF-8) to keys; others are dropped.
 void AppendTyped(std::string_view text, std::string& keys);
+
+}  // namespace morvin

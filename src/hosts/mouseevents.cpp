@@ -1,5 +1,7 @@
 #include "hosts/mouseevents.h"
 
+namespace morvin {
+
 void MouseEvents::Motion(int rawX, int y) {
   events_.push_back({rawX, y, 0, false});
 }
@@ -37,3 +39,5 @@ void MouseEvents::Apply(int& rawX, int& y, int& buttons) {
     if (buttons != before) return;
   }
 }
+
+}  // namespace morvin

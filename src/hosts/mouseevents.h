@@ -2,6 +2,8 @@
 
 #include <deque>
 
+namespace morvin {
+
 // The mouse events a window system delivers, in the order they came, turned into device
 // readings one button transition at a time: each press and each release is reported at its own
 // position, so a stroke starts where the button went down even when the program was busy, and a
@@ -24,3 +26,5 @@ class MouseEvents {
   };
   std::deque<Event> events_;
 };
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace morvin {
+
 // Paces window updates to the display: at most one per refresh interval, and a frame held back
 // goes out no later than one interval after the update before it. Nothing here waits.
 class FramePacer {
@@ -21,3 +23,5 @@ class FramePacer {
   Clock::duration interval_;
   Clock::time_point last_{};
 };
+
+}  // namespace morvin

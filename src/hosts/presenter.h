@@ -7,6 +7,8 @@
 
 #include "hosts/scaler.h"
 
+namespace morvin {
+
 // The output pixels of one update: 32 bits each, pitch counted in pixels.
 struct OutputPixels {
   std::uint32_t* pixels = nullptr;
@@ -53,3 +55,5 @@ class OutputBuffer {
   std::vector<std::uint32_t> pixels_;
   int width_ = 0, height_ = 0;
 };
+
+}  // namespace morvin

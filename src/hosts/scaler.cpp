@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace morvin {
+
 namespace {
 
 std::uint32_t Mix(std::uint32_t p, std::uint32_t q, std::uint32_t weight) {
@@ -104,3 +106,5 @@ void PictureScaler::Scale(const std::uint32_t* source, int sourcePitch, const Re
     for (int x = out.x; x < out.x + out.w; ++x) line[x] = Mix(a[x], b[x], t.weight);
   }
 }
+
+}  // namespace morvin

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace morvin {
+
 // Scales a picture to the size the window shows it at, looking as a whole-number nearest-
 // neighbour upscale to at least that size followed by one smoothed step down to it: the pixels
 // stay sharp at any size. Both steps are folded into one pass over precomputed taps, so a frame
@@ -44,3 +46,5 @@ class PictureScaler {
   int cachedRow_[2] = {-1, -1};
   int next_ = 0;
 };
+
+}  // namespace morvin

@@ -3,6 +3,8 @@
 #include "formats/gif87a.h"
 #include "program/program.h"
 
+namespace morvin {
+
 // Load's GIF branch. The header half: the prompt, the file, the signature, the screen descriptor
 // and the global colour table; then the image half.
 void LoadGif(Program& p);
@@ -16,3 +18,5 @@ void DecodeGifData(Program& p);
 void FinishGifImport(Program& p);
 // Draws one pixel at the decoding position and advances it, following the interlace passes.
 void PutGifPixel(Program& p, int colour);
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 #include "loadsave/gif.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The decoded pixels go straight onto the screen; a key typed stops the decoding.
@@ -44,3 +46,5 @@ void FinishGifImport(Program& p) {
   }
   WritePaletteFile(p, PaletteFileName(p.state.fileName), p.gif.paletteTable);
 }
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The refusal of a file that is no GIF87a, or of a name no file has, back in the normal view.
@@ -45,3 +47,5 @@ void LoadGif(Program& p) {
   ReadGifImage(p, raw);
   FinishGifImport(p);
 }
+
+}  // namespace morvin

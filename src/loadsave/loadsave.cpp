@@ -15,6 +15,8 @@
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // Load's BSV branch: a block file put on the screen, over the picture or mixed with it.
@@ -167,3 +169,5 @@ void SaveTool(Program& p) {
                 return PassEnd::Continue;
               }});
 }
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 // The name prompt of a save: back in the normal view, the answer into fileName. False when the
 // answer is empty, which cancels the save.
 bool AskSaveName(Program& p, std::string_view prompt);
@@ -11,3 +13,5 @@ void MrgExport(Program& p);
 // The toolbar's Load and Save.
 void LoadTool(Program& p);
 void SaveTool(Program& p);
+
+}  // namespace morvin

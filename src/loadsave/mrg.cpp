@@ -10,6 +10,8 @@
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The box's pixels as the scan reads them, with the one right of each row; -1 off the clip.
@@ -43,3 +45,5 @@ void MrgExport(Program& p) {
   scr.ClearClip();
   ResetToolbar(p);
 }
+
+}  // namespace morvin

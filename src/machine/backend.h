@@ -7,6 +7,8 @@
 
 #include "machine/screen.h"
 
+namespace morvin {
+
 // One graphics pointer shape: 16 screen-mask words, then 16 cursor-mask words; bit 15 is the
 // leftmost column.
 using PointerMasks = std::array<std::uint16_t, 32>;
@@ -52,3 +54,5 @@ struct Backend {
 // Thrown out of a poll when the user closes the window: the program then quits as if Quit
 // had been confirmed.
 struct WindowClosed {};
+
+}  // namespace morvin

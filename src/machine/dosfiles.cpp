@@ -26,6 +26,8 @@
 #define MORVIN_HAS_XATTR 1
 #endif
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -474,8 +476,8 @@ void RemoveDeadTemporariesIn(int dir, int depth) {
 
 }  // namespace
 
-struct DosDir::Place : ::Place {
-  explicit Place(::Place&& place) : ::Place(std::move(place)) {}
+struct DosDir::Place : morvin::Place {
+  explicit Place(morvin::Place&& place) : morvin::Place(std::move(place)) {}
 };
 
 DosDir::DosDir(fs::path dir) : dir_(std::move(dir)), fd_(::open(dir_.c_str(), DirectoryHandle)) {
@@ -551,7 +553,7 @@ fs::path DosDir::Resolve(std::string_view name) const {
 DosDir::Place DosDir::Locate(std::string_view name) const {
   std::string entry = EntryName(name);
   if (fd_ < 0) {
-    ::Place nowhere;
+    morvin::Place nowhere;
     nowhere.leaf = std::move(entry);
     return Place(std::move(nowhere));
   }
@@ -729,3 +731,5 @@ void DosDir::Remove(std::string_view name) const {
 void DosDir::RemoveDeadTemporaries() const {
   if (fd_ >= 0) RemoveDeadTemporariesIn(fd_, 0);
 }
+
+}  // namespace morvin

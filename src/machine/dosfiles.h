@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace morvin {
+
 // The extension rule of typed names: a name with a point is used as typed, else the extension
 // is appended.
 std::string WithExtension(std::string_view typed, std::string_view extension);
@@ -92,3 +94,5 @@ class DosDir {
   int fd_;  // the directory, open for the whole run; -1 when it could not be opened
   std::function<void(Step)> observer_;
 };
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace morvin {
+
 void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std::uint8_t> source,
                    std::size_t length, DosDir::Durability durability) {
   dir.WriteAll(name, BsvFile(source, length), durability);
@@ -12,3 +14,5 @@ std::size_t LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer&
   const std::vector<std::uint8_t> file = dir.ReadPrefix(name, BsvHeaderBytes + buffer.size());
   return LoadBsvData(file, buffer);
 }
+
+}  // namespace morvin

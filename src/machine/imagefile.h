@@ -8,6 +8,8 @@
 #include "formats/bsv.h"
 #include "machine/dosfiles.h"
 
+namespace morvin {
+
 // The one buffer every canvas and whole-screen capture goes through: exactly a whole-screen
 // block. Never cleared: bytes past the block it holds are left from earlier, larger ones.
 inline constexpr std::size_t ImageBufferBytes = 64004;
@@ -18,3 +20,5 @@ void SaveImageFile(const DosDir& dir, std::string_view name, std::span<const std
                    std::size_t length, DosDir::Durability durability = DosDir::Durability::Flushed);
 // Returns the data length L taken into the buffer.
 std::size_t LoadImageFile(const DosDir& dir, std::string_view name, ImageBuffer& buffer);
+
+}  // namespace morvin

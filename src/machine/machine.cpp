@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace morvin {
+
 namespace {
 
 constexpr char Enter = 13;
@@ -251,3 +253,5 @@ void Machine::EraseLastCell() {
   screen.PrintText(" ", false);
   screen.MoveCursor(row, column);
 }
+
+}  // namespace morvin

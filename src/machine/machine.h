@@ -12,6 +12,8 @@
 #include "machine/mouse.h"
 #include "machine/screen.h"
 
+namespace morvin {
+
 // The answer InputLine takes from a typed line: leading blanks, tabs and line feeds dropped;
 // a quoted item up to the next quote, else up to the first comma with trailing blanks dropped.
 // Nothing when more than blanks follows the item (the line must be typed again).
@@ -85,3 +87,5 @@ class Machine {
   std::chrono::nanoseconds lastPresent_{};
   unsigned keyChecks_ = 0;
 };
+
+}  // namespace morvin

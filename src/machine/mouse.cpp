@@ -2,6 +2,8 @@
 
 #include <climits>
 
+namespace morvin {
+
 // Words 0..15 are the screen mask, 16..31 the cursor mask, one word per pointer row.
 const PointerMasks CrossPointer = {
     0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0xFEFF, 0x0101,  // screen rows 0..7
@@ -65,3 +67,5 @@ bool MouseDriver::TakeMiddlePress() {
   middlePressed_ = false;
   return pressed;
 }
+
+}  // namespace morvin

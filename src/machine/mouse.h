@@ -4,6 +4,8 @@
 
 #include "machine/backend.h"
 
+namespace morvin {
+
 // The three pointer shapes and their hot spots (driver units: hotX counts two per column).
 extern const PointerMasks CrossPointer;
 extern const PointerMasks EraserPointer;
@@ -40,3 +42,5 @@ class MouseDriver {
   int rawX_ = 320, y_ = 100, buttons_ = 0;
   bool middlePressed_ = false;  // pressed since last taken
 };
+
+}  // namespace morvin

@@ -6,6 +6,8 @@
 
 #include "formats/errors.h"
 
+namespace morvin {
+
 Screen::Screen() : palette_(DefaultPalette()) {
   textCells_.fill(' ');
 }
@@ -407,3 +409,5 @@ void Screen::SetPalette(std::span<const PackedColor, 256> table) {
     SetPaletteEntry(static_cast<int>(i), table[i]);
   }
 }
+
+}  // namespace morvin

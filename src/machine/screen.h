@@ -12,6 +12,8 @@
 #include "formats/basicnumber.h"
 #include "formats/palette.h"
 
+namespace morvin {
+
 // PUT actions, numbered as BASIC numbers them.
 enum class PutAction : std::uint8_t { Or = 0, And = 1, Preset = 2, Pset = 3, Xor = 4 };
 
@@ -142,3 +144,5 @@ inline int Screen::GetPixel(int x, int y) const {
 // The 8x8 glyph of a printable character: 8 rows, bit 7 the leftmost pixel. Other characters
 // draw as a blank cell.
 const std::array<std::uint8_t, 8>& Glyph(char c);
+
+}  // namespace morvin

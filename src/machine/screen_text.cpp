@@ -5,6 +5,8 @@
 #include "formats/errors.h"
 #include "machine/screen.h"
 
+namespace morvin {
+
 const std::array<std::uint8_t, 8>& Glyph(char c) {
   static const std::array<std::array<std::uint8_t, 8>, 95> kFont = {{
 #include "font_glyphs.inc"
@@ -126,3 +128,5 @@ void Screen::PrintText(std::string_view text, bool lineEnd) {
 void Screen::PrintNumber(long value, bool lineEnd) {
   PrintText(NumberText(value), lineEnd);
 }
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 #include "formats/errors.h"
 #include "machine/dosfiles.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,11 +131,11 @@ fs::path DataDirectory(const fs::path& executable) {
   return bin;
 }
 
-Start PrepareStart(std::span<const std::string> args, const Environment& env,
-                   const fs::path& dataDir, std::ostream& out, std::ostream& err) {
+Launch PrepareStart(std::span<const std::string> args, const Environment& env,
+                    const fs::path& dataDir, std::ostream& out, std::ostream& err) {
   const auto usage = [&](const std::string& reason) {
     err << "morvin: " << reason << "\n" << UsageLine << "\n";
-    return Start{{}, 2};
+    return Launch{{}, 2};
   };
   Choice choice;
   bool optionsEnd = false;
@@ -194,3 +196,5 @@ Start PrepareStart(std::span<const std::string> args, const Environment& env,
   }
   return {directory, std::nullopt};
 }
+
+}  // namespace morvin

@@ -7,13 +7,15 @@
 #include <span>
 #include <string>
 
+namespace morvin {
+
 // The environment variables the start reads, given as a lookup so a test can set its own.
 using Environment = std::function<std::optional<std::string>(const char* name)>;
 Environment ProcessEnvironment();
 
 // What the command line asks for: a run in a directory, or an exit status once it has been
 // answered (help, version, a wrong command line, no display, a directory that cannot be used).
-struct Start {
+struct Launch {
   std::filesystem::path directory;
   std::optional<int> exitStatus;
 };
@@ -21,8 +23,8 @@ struct Start {
 // Reads the arguments after the program name, prints what they ask for or what is wrong, and
 // makes the directory ready: created for --pictures, and holding the toolbar picture, the
 // default palette and the manual, copied from dataDir when missing.
-Start PrepareStart(std::span<const std::string> args, const Environment& env,
-                   const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
+Launch PrepareStart(std::span<const std::string> args, const Environment& env,
+                    const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
 
 // The folder of pictures the menu entry starts in: MORVIN in the user's pictures folder, or in
 // the home directory when no pictures folder is set.
@@ -32,3 +34,5 @@ std::filesystem::path PicturesFolder(const Environment& env);
 // beside its bin folder, or, in a build tree, the folder of the executable itself; none when
 // the executable's place is not known.
 std::filesystem::path DataDirectory(const std::filesystem::path& executable);
+
+}  // namespace morvin

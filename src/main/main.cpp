@@ -12,10 +12,11 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
+  using namespace morvin;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::error_code ec;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const Start start =
+  const Launch start =
       PrepareStart(args, ProcessEnvironment(), DataDirectory(executable), std::cout, std::cerr);
   if (start.exitStatus) return *start.exitStatus;
   try {

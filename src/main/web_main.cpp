@@ -11,6 +11,8 @@
 #include "program/program.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,7 +31,10 @@ void CopyShippedFiles(const fs::path& dir) {
 
 }  // namespace
 
+}  // namespace morvin
+
 int main() {
+  using namespace morvin;
   WebBackend backend;
   std::ostringstream out, err;
   try {

@@ -1,5 +1,7 @@
 #include "program/input.h"
 
+namespace morvin {
+
 void ReadMouse(Program& p) {
   MouseState& m = p.state.mouse;
   p.machine.MouseRead(m.rawX, m.y, m.buttons);
@@ -22,3 +24,5 @@ void WaitForKeyOrLeft(Program& p, std::string_view message) {
   p.machine.WaitButtonsUp();
   WaitFor(p, WaitEnd::KeyOrLeft);
 }
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 // Takes the driver's reading into MouseState.
 void ReadMouse(Program& p);
 
@@ -18,3 +20,5 @@ void WaitFor(Program& p, WaitEnd end);
 
 // Prints the message with a line end, then waits for a key or the left button alone.
 void WaitForKeyOrLeft(Program& p, std::string_view message);
+
+}  // namespace morvin

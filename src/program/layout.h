@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace morvin {
+
 // Where the normal view puts everything on the 320x200 screen. The program and its tests take
 // the coordinates of the canvas and the toolbar from here. Plain numbers only: the real-window
 // suite reads them beside Xlib, whose Screen would clash with the machine's.
@@ -51,3 +53,5 @@ constexpr bool InButton(ButtonPlace b, int x, int y) {
 constexpr Point ButtonSeed(ButtonPlace b) {
   return {b.column == ToolColumn::Left ? 1 : ColumnLine + 1, ButtonRowLines[b.row] + 1};
 }
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 
 #include "machine/machine.h"
 
+namespace morvin {
+
 // Hides the pointer for a drawing and shows it again when the drawing's scope ends. Not when an
 // error leaves the scope: the error handler and the main loop's restart put the pointer right,
 // as they did when the drawing hid it by hand.
@@ -23,3 +25,5 @@ class PointerHidden {
   Machine& machine_;
   int errorsInFlight_;
 };
+
+}  // namespace morvin

@@ -13,6 +13,8 @@
 #include "machine/machine.h"
 #include "program/layout.h"
 
+namespace morvin {
+
 // The last mouse reading: the driver counts x two to a screen pixel in this mode (rawX); x is
 // the screen column.
 struct MouseState {
@@ -77,3 +79,5 @@ struct Program {
 inline bool FullScreen(const Program& p) {
   return p.state.fullScreen;
 }
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 #include "program/input.h"
 #include "program/pointer.h"
 
+namespace morvin {
+
 namespace {
 
 // The file a message names: the name typed at the last prompt when the error is about that
@@ -80,3 +82,5 @@ void ReportKeepingPicture(Program& p, const std::string& message) {
   }
   p.state.mouse = reading;
 }
+
+}  // namespace morvin

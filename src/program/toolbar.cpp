@@ -2,6 +2,8 @@
 
 #include "program/pointer.h"
 
+namespace morvin {
+
 void RepaintButtons(Program& p) {
   for (int row = 0; row + 1 < static_cast<int>(ButtonRowLines.size()); ++row) {
     for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
@@ -23,3 +25,5 @@ void ResetToolbar(Program& p) {
   }
   SetCanvasClip(p.screen());
 }
+
+}  // namespace morvin

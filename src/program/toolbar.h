@@ -2,6 +2,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 // The toolbar's look: every button back to black, or one lit in colour 7 from its seed.
 void RepaintButtons(Program& p);
 void HighlightButton(Program& p, Point seed);
@@ -12,3 +14,5 @@ void ResetToolbar(Program& p);
 // toolbar put back), or on its own, having put back already what it changed (a prompt answered
 // with nothing, a file refused).
 enum class BranchEnd { CommonEnd, OwnEnd };
+
+}  // namespace morvin

@@ -9,6 +9,8 @@
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The raster action a paste letter names; any other answer pastes nothing.
@@ -139,3 +141,5 @@ void BlockTool(Program& p) {
   ToolEntry(p, BlockCopy::Yes);
   RunToolLoop(p, {.mayDraw = MayDraw, .action = EveryPass(BlockPass), .colorBar = false});
 }
+
+}  // namespace morvin

@@ -1,6 +1,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 void BoxShape(Program& p, const Stroke& s) {
@@ -19,3 +21,5 @@ void BoxTool(Program& p) {
   p.state.boxFill = p.state.mouse.buttons == 2 ? BoxFill::Filled : BoxFill::Outline;
   RunShapeTool(p, BoxShape);
 }
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // The editor's preview box in the canvas's top-left corner.
@@ -141,3 +143,5 @@ void BrushTool(Program& p) {
   ToolEntry(p, BlockCopy::No);
   RunToolLoop(p, ToolPass{.action = EveryPass(BrushPass)});
 }
+
+}  // namespace morvin

@@ -3,6 +3,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // Centred on the press point; the radius is the larger of the two distances to the pointer.
@@ -18,3 +20,5 @@ void CircleShape(Program& p, const Stroke& s) {
 void CircleTool(Program& p) {
   RunShapeTool(p, CircleShape);
 }
+
+}  // namespace morvin

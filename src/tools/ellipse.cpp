@@ -3,6 +3,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // Inscribed in the rectangle centred on the press point with the pointer at a corner. A flat
@@ -20,3 +22,5 @@ void EllipseShape(Program& p, const Stroke& s) {
 void EllipseTool(Program& p) {
   RunShapeTool(p, EllipseShape);
 }
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // Right and down from the hot spot, the square the pointer outlines.
@@ -15,3 +17,5 @@ void EraserDab(Program& p) {
 void EraserTool(Program& p) {
   RunDabTool(p, EraserPointer, {0, 0}, EraserDab);
 }
+
+}  // namespace morvin

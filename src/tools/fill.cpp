@@ -2,6 +2,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // The top canvas row is never a seed.
@@ -22,3 +24,5 @@ void FillTool(Program& p) {
   ToolEntry(p, BlockCopy::Yes);
   RunToolLoop(p, ToolPass{.mayDraw = MayFill, .action = EveryPass(FillPass)});
 }
+
+}  // namespace morvin

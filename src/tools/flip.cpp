@@ -6,6 +6,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 // In the normal view a flip starts only inside its mode's bounds, the canvas without its top
@@ -127,3 +129,5 @@ void FlipTool(Program& p) {
   RunToolLoop(p, {.mayDraw = [horizontal](const Program& q) { return FlipMayDraw(q, horizontal); },
                   .action = EveryPass([horizontal](Program& q) { FlipPass(q, horizontal); })});
 }
+
+}  // namespace morvin

@@ -1,6 +1,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 void LineShape(Program& p, const Stroke& s) {
@@ -13,3 +15,5 @@ void LineTool(Program& p) {
   p.machine.WaitButtonsUp();
   RunShapeTool(p, LineShape);
 }
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 #include "tools/toolframe.h"
 #include "tools/tools.h"
 
+namespace morvin {
+
 namespace {
 
 struct Offset {
@@ -25,3 +27,5 @@ void SprayDab(Program& p) {
 void SprayTool(Program& p) {
   RunDabTool(p, SprayPointer, {14, 8}, SprayDab);
 }
+
+}  // namespace morvin

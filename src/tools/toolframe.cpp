@@ -6,6 +6,8 @@
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 bool MayDraw(const Program& p) {
   return FullScreen(p) || OnCanvas(p.state.mouse.x, p.state.mouse.y);
 }
@@ -154,3 +156,5 @@ void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenVi
   const PointerHidden hidden(p.machine);
   RestoreBackground(p);
 }
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "program/input.h"
 #include "program/program.h"
 
+namespace morvin {
+
 // The loop skeleton every drawing tool runs in.
 
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
@@ -92,3 +94,5 @@ inline constexpr TakeBackBounds AnywhereInView{};
 // The right button alone restores the captured background, the last stroke taken back, when the
 // pointer is within the bounds of the current view.
 void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView);
+
+}  // namespace morvin

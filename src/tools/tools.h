@@ -2,6 +2,8 @@
 
 #include "program/program.h"
 
+namespace morvin {
+
 // The toolbar operations that are tools or commands, in toolbar order.
 void EllipseTool(Program& p);
 void BoxTool(Program& p);
@@ -16,3 +18,5 @@ void FillTool(Program& p);
 void EraserTool(Program& p);
 void BlockTool(Program& p);
 void ZoomEditor(Program& p);
+
+}  // namespace morvin

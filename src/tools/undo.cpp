@@ -6,6 +6,8 @@
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // Reads the mouse until a button is down; exactly the left button is yes. The answering click
@@ -76,3 +78,5 @@ void EraseScreen(Program& p) {
   p.machine.MouseVisible(0);
   scr.ClearClip();
 }
+
+}  // namespace morvin

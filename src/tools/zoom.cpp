@@ -6,6 +6,8 @@
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The preview: the zoom area at its true size over the canvas's top-left corner.
@@ -154,3 +156,5 @@ void ZoomEditor(Program& p) {
   RunToolLoop(p, {.mayDraw = Everywhere,
                   .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
 }
+
+}  // namespace morvin

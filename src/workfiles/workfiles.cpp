@@ -6,6 +6,8 @@
 
 #include "program/report.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
@@ -134,3 +136,5 @@ void LeaveFullScreenUnstored(Program& p) {
   p.state.fullScreen = false;
   p.machine.MouseVisible(1);
 }
+
+}  // namespace morvin

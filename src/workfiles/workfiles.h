@@ -3,6 +3,8 @@
 #include "formats/ownfiles.h"
 #include "program/program.h"
 
+namespace morvin {
+
 // The program's own files, the work files, TOOLS.ICO and DEFAULT.PAL: no save may take their
 // names, which is refused as an illegal name (64).
 // A link to one of them, or another name of it, is refused too.
@@ -24,3 +26,5 @@ void CaptureToFile(Program& p, const Screen::Rect& r, const char* file);
 // file that is missing or damaged is rebuilt from what the program last wrote to it, the
 // failure reported, and the operation goes on.
 void PutFromFile(Program& p, const char* file, int x, int y);
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // The names of the buttons shown highlighted.
@@ -179,3 +181,5 @@ TEST(Toolbar, AClickThatAnswersARefusalStartsOnlyTheButtonItIsOn) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 const std::vector<std::string> DataFiles{"DEFAULT.PAL", "TOOLS.ICO"};
@@ -166,3 +168,5 @@ TEST(CloseWindow, IsAConfirmedQuitEverywhere) {
     for (const std::string& f : s.files()) EXPECT_EQ(f.find(".TMP"), std::string::npos) << f;
   }
 }
+
+}  // namespace morvin

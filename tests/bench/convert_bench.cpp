@@ -8,6 +8,8 @@
 #include "convert/picture.h"
 #include "formats/bsv.h"
 
+namespace morvin {
+
 // morvin-convert's work on a 320x200 photo-like PNG (smooth colour fields with grain, so that
 // most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one;
 // and a camera's 4000x3000 JPEG fitted to the screen.
@@ -74,3 +76,5 @@ void CameraJpegFittedToABsv(benchmark::State& state) {
 BENCHMARK(CameraJpegFittedToABsv)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace morvin

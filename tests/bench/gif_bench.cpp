@@ -10,6 +10,8 @@
 #include "machine/backend.h"
 #include "program/program.h"
 
+namespace morvin {
+
 // Decoding a 32,000-byte GIF87a file of a 320x200 picture in 256 colours: the import's header
 // half and image half onto the screen, side by side with giflib reading the same bytes.
 
@@ -121,3 +123,5 @@ void GifDecodeGiflib(benchmark::State& state) {
 BENCHMARK(GifDecodeGiflib)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace morvin

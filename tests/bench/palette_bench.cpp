@@ -8,6 +8,8 @@
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // The palette load with conversion as a whole: the remap table with its progress line, the
@@ -46,3 +48,5 @@ void PaletteLoadWithConversion(benchmark::State& state) {
 BENCHMARK(PaletteLoadWithConversion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace morvin

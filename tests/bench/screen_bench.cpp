@@ -5,6 +5,8 @@
 
 #include "machine/screen.h"
 
+namespace morvin {
+
 namespace {
 
 Screen CanvasScreen() {
@@ -70,3 +72,5 @@ void BM_SetGetPixelWholeScreen(benchmark::State& state) {
 BENCHMARK(BM_SetGetPixelWholeScreen);
 
 }  // namespace
+
+}  // namespace morvin

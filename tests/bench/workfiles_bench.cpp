@@ -6,6 +6,8 @@
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 // A program up to its main loop, in its own directory, with the work files made.
@@ -34,3 +36,5 @@ void BM_ToolEntry(benchmark::State& state) {
 BENCHMARK(BM_ToolEntry)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace morvin

@@ -4,6 +4,8 @@
 
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr Point UpArrow{55, 150};
@@ -207,3 +209,5 @@ TEST(ColorBarClick, NothingReactsInTheFullScreenView) {
   EXPECT_EQ(s.state().backColor, 15);
   EXPECT_EQ(s.state().colorBank, 0);
 }
+
+}  // namespace morvin

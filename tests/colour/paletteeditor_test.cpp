@@ -8,6 +8,8 @@
 #include "colour/palettefile.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // Swatch 1 of bank 0 shows colour 1, which the default palette has as (0, 0, 42).
@@ -189,3 +191,5 @@ TEST(PaletteEditor, RightCloseWithoutDefaultPaletteGivesBlack) {
 }
 
 }  // namespace
+
+}  // namespace morvin

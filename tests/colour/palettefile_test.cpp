@@ -15,6 +15,8 @@
 #include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr std::size_t PaletteBytes = 32644;
@@ -333,3 +335,5 @@ TEST(PaletteLoad, ProgressLineEndsAtOneHundredPercent) {
 }
 
 }  // namespace
+
+}  // namespace morvin

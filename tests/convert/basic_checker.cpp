@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+namespace morvin {
+
 namespace {
 
 struct Loop {
@@ -186,3 +188,5 @@ BasicCheck CheckBasic(const std::string& program) {
   }
   return c;
 }
+
+}  // namespace morvin

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace morvin {
+
 // A small checker of the QuickBasic programs morvin-convert writes: each line one statement of
 // the set QuickBasic 4.5 runs, strings closed, labels defined, loops and blocks closed, arrays
 // of more than 32 KB dynamic, a palette file checked before OPEN FOR BINARY, DATA lines of at
@@ -28,3 +30,5 @@ struct BasicCheck {
 };
 
 BasicCheck CheckBasic(const std::string& program);
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "convert/convert_run.h"
 #include "formats/bsv.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace convert_run;
@@ -203,3 +205,5 @@ TEST(BasicPrograms, EveryProgramPassesTheCheckerWithItsArraysFilesAndPlaces) {
 }
 
 }  // namespace
+
+}  // namespace morvin

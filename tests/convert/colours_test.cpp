@@ -14,6 +14,8 @@
 #include "convert/mapping.h"
 #include "formats/palette.h"
 
+namespace morvin {
+
 namespace {
 
 std::uint32_t Next(std::uint32_t& seed) {
@@ -351,3 +353,5 @@ TEST(WriteGif87a, TheColourTableIsTheSmallestThatHoldsEveryIndex) {
 }
 
 }  // namespace
+
+}  // namespace morvin

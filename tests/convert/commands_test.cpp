@@ -9,6 +9,8 @@
 #include "convert/convert_run.h"
 #include "formats/bsv.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace convert_run;
@@ -306,3 +308,5 @@ TEST(ConvertCommands, MatchRulesAndRawPalettesReachTheMapping) {
             0);
   EXPECT_EQ(Read("PIPE.PAL"), Read("GAME.PAL"));
 }
+
+}  // namespace morvin

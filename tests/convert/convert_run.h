@@ -19,6 +19,8 @@
 #include "formats/palette.h"
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace convert_run {
 
 namespace fs = std::filesystem;
@@ -114,3 +116,5 @@ inline std::array<PackedColor, 256> DistinctPalette() {
 }
 
 }  // namespace convert_run
+
+}  // namespace morvin

@@ -15,6 +15,8 @@
 #include "harness/scenario.h"
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -501,3 +503,5 @@ TEST(Convert, Gif87aOfTheConverterImportsThroughLoadGWithItsPixelsAndPalette) {
 }
 
 }  // namespace
+
+}  // namespace morvin

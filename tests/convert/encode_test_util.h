@@ -16,6 +16,8 @@
 // jpeglib.h after the standard headers: it needs their types.
 #include <jpeglib.h>
 
+namespace morvin {
+
 namespace encode {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -107,3 +109,5 @@ inline Bytes PhotoRgb(int width, int height, double stretch) {
 }
 
 }  // namespace encode
+
+}  // namespace morvin

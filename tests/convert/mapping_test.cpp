@@ -8,6 +8,8 @@
 
 #include "formats/palette.h"
 
+namespace morvin {
+
 namespace {
 
 // The rule written out plainly: every entry, the first of the smallest.
@@ -82,3 +84,5 @@ TEST(NearestColour, DitherKeepsExactColoursAndSpreadsTheRest) {
 }
 
 }  // namespace
+
+}  // namespace morvin

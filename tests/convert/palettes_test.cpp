@@ -8,6 +8,8 @@
 #include "convert/palettetext.h"
 #include "convert/picture.h"
 
+namespace morvin {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -156,3 +158,5 @@ TEST(ConvertPalettes, EmptyPalettesAndJascCountsThatDisagreeAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -14,6 +14,8 @@
 #include "convert/encode_test_util.h"
 #include "convert/picture.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -311,3 +313,5 @@ TEST(PngReader, SixteenBitLevelsKeepTheirNearestSixBitLevel) {
 }
 
 }  // namespace
+
+}  // namespace morvin

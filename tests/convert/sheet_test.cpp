@@ -6,6 +6,8 @@
 #include "convert/convert_run.h"
 #include "formats/bsv.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace convert_run;
@@ -208,3 +210,5 @@ TEST(SpriteSheet, ASingleMaskedPictureAndSheetsTooLargeForABsv) {
 }
 
 }  // namespace
+
+}  // namespace morvin

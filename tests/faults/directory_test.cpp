@@ -35,6 +35,8 @@
 #include "harness/tempdir.h"
 #include "machine/dosfiles.h"
 
+namespace morvin {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -382,3 +384,5 @@ TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNe
     EXPECT_TRUE(replaced);
   }
 }
+
+}  // namespace morvin

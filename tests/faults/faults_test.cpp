@@ -19,6 +19,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -552,3 +554,5 @@ TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -21,6 +21,8 @@
 #include "harness/tempdir.h"
 #include "loadsave/gif_test_util.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 using giftest::BuildGif;
 using giftest::ImageLayout;
@@ -373,3 +375,5 @@ TEST(LongPalette, SavingOverATwoGigabyteSparseFileKeepsItsTailInBoundedMemory) {
 }
 
 }  // namespace
+
+}  // namespace morvin

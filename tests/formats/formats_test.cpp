@@ -12,6 +12,8 @@
 #include "harness/fixtures.h"
 #include "loadsave/gif_test_util.h"
 
+namespace morvin {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -199,3 +201,5 @@ TEST(GifFormat, TheSinkStopsDecodingAfterTheCodeItWasAskedAt) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -13,6 +13,8 @@
 #include "machine/dosfiles.h"
 #include "machine/machine.h"
 
+namespace morvin {
+
 namespace {
 
 // Types the keys one per poll; a wait for keys after the last means InputLine asks again.
@@ -109,3 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace morvin

@@ -11,6 +11,8 @@
 #include "machine/screen.h"
 #include "program/program.h"
 
+namespace morvin {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;
   static const DosDir dos(dir.path());
@@ -55,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace morvin

@@ -9,6 +9,8 @@
 
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 // A temporary directory made once per fuzzing process and removed when the process ends.
 class FuzzDir {
  public:
@@ -25,3 +27,5 @@ class FuzzDir {
   TempDir dir_{"morvin-fuzz-"};
   const std::filesystem::path& path_ = dir_.path();
 };
+
+}  // namespace morvin

@@ -14,6 +14,8 @@
 #include "machine/backend.h"
 #include "program/program.h"
 
+namespace morvin {
+
 namespace {
 
 // No key is ever typed, so decoding runs to the end code or the end of the data.
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!p.machine.mouse().shown()) std::abort();
   return 0;
 }
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 #include "harness/script_backend.h"
 #include "program/program.h"
 
+namespace morvin {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzDir dir;
   static ScriptBackend backend;
@@ -35,3 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace morvin

@@ -9,6 +9,8 @@
 #include "convert/palettetext.h"
 #include "convert/picture.h"
 
+namespace morvin {
+
 namespace {
 
 void CheckPicture(const Picture& pic) {
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace morvin

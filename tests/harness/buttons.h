@@ -5,6 +5,8 @@
 
 #include "program/layout.h"
 
+namespace morvin {
+
 // The toolbar as a user sees it, in screen pixels; shared by the headless scenarios and the
 // real-window suite, and proven against the program's toolbar table.
 
@@ -62,3 +64,5 @@ inline constexpr std::array ToolbarButtons{
 constexpr bool IsButton(const ToolbarButton& entry, const ToolbarButton& which) {
   return std::string_view(entry.name) == which.name;
 }
+
+}  // namespace morvin

@@ -1,5 +1,7 @@
 #include "harness/canvas.h"
 
+namespace morvin {
+
 int Pattern(int x, int y) {
   return 16 + (x * 3 + y * 7) % 200;
 }
@@ -46,3 +48,5 @@ PixelSet Reference(const std::function<void(Screen&)>& draw) {
 Scenario& ChooseNoWait(Scenario& s, Point button, int reads, int buttons) {
   return s.press(button.x, button.y, buttons, reads).release();
 }
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 
 #include "harness/scenario.h"
 
+namespace morvin {
+
 // Pictures and pixel sets the tool tests share.
 
 // A picture with a different value in nearly every pixel, none of them 0 or 15.
@@ -34,3 +36,5 @@ PixelSet Reference(const std::function<void(Screen&)>& draw);
 Scenario& ChooseNoWait(Scenario& s, Point button, int reads, int buttons = Scenario::Left);
 constexpr int MainLoopFirst = 9;
 constexpr int MainLoopSecond = 8;
+
+}  // namespace morvin

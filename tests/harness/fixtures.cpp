@@ -6,6 +6,8 @@
 
 #include "formats/errors.h"
 
+namespace morvin {
+
 std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
                                   std::size_t length) {
   std::vector<std::uint8_t> block;
@@ -53,3 +55,5 @@ int ErrorOf(const std::function<void()>& f) {
   }
   return 0;
 }
+
+}  // namespace morvin

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace morvin {
+
 // The number of the error f raises, 0 when it raises none.
 int ErrorOf(const std::function<void()>& f);
 
@@ -29,3 +31,5 @@ class FileSizeLimit {
   rlimit old_{};
   bool active_ = true;
 };
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 fs::path DataDir() {
@@ -225,3 +227,5 @@ std::vector<std::string> Scenario::files() const {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+}  // namespace morvin

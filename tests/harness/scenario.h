@@ -13,6 +13,8 @@
 #include "harness/script_backend.h"
 #include "program/program.h"
 
+namespace morvin {
+
 class Scenario;
 
 // A private directory for a scenario's own directory to be made in, so that what appears beside
@@ -108,3 +110,5 @@ class Scenario {
 
 // The data files the build made.
 std::filesystem::path DataDir();
+
+}  // namespace morvin

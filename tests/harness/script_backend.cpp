@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace morvin {
+
 void ScriptBackend::present(const Frame& frame) {
   ++presents_;
   std::copy(frame.pixels.begin(), frame.pixels.end(), shownPixels_.begin());
@@ -58,3 +60,5 @@ std::string ScriptBackend::TypeNextKey() {
   typing_.erase(0, length);
   return key;
 }
+
+}  // namespace morvin

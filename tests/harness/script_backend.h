@@ -9,6 +9,8 @@
 
 #include "machine/backend.h"
 
+namespace morvin {
+
 // Thrown by a poll once the script is used up; the program never catches it.
 struct ScriptEnded {};
 
@@ -66,3 +68,5 @@ class ScriptBackend : public Backend {
   std::array<std::uint8_t, Screen::Width * Screen::Height> shownPixels_{};
   DeviceInput last_;
 };
+
+}  // namespace morvin

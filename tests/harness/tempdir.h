@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace morvin {
+
 // A new empty directory <prefix>XXXXXX; the caller removes it.
 inline std::filesystem::path MakeTempDir(std::string_view prefix) {
   std::string templ =
@@ -34,3 +36,5 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace morvin

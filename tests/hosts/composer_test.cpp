@@ -9,6 +9,8 @@
 #include "formats/palette.h"
 #include "hosts/keys.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr PixelLayout Argb{16, 8, 0};
@@ -257,3 +259,5 @@ TEST(Keys, OneTableForTheWindowsUsagesAndThePagesCodes) {
   AppendTyped("a\xc3\xa9 b~\x7f", keys);
   EXPECT_EQ(keys, "xa b~");
 }
+
+}  // namespace morvin

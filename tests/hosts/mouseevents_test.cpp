@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace morvin {
+
 namespace {
 
 struct Reading {
@@ -95,3 +97,5 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
     EXPECT_TRUE(events.empty());
   }
 }
+
+}  // namespace morvin

@@ -11,6 +11,8 @@
 #include "hosts/scaler.h"
 #include "machine/machine.h"
 
+namespace morvin {
+
 namespace {
 
 // Keeps a copy of every frame presented, as a window would show it.
@@ -240,3 +242,5 @@ TEST(PictureScaler, ScalingTheAffectedPartAloneGivesTheWholeScaledPicture) {
     EXPECT_EQ(part, whole);
   }
 }
+
+}  // namespace morvin

@@ -14,6 +14,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 using Picture = std::array<std::uint8_t, 320 * 200>;
@@ -162,3 +164,5 @@ TEST(BasicFiles, MergedStatementsReachRightOfTheBoxOnlyWithTheSameColour) {
 }
 
 }  // namespace
+
+}  // namespace morvin

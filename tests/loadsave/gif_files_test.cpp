@@ -4,6 +4,8 @@
 
 #include "loadsave/gif_test_util.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace giftest;
@@ -140,3 +142,5 @@ TEST(GifImport, AMissingFileIsReportedAndLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace morvin

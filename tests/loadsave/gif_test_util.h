@@ -25,6 +25,8 @@
 #include "harness/tempdir.h"
 #include "loadsave/gif.h"
 
+namespace morvin {
+
 namespace giftest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -423,3 +425,5 @@ class GifProgram {
 };
 
 }  // namespace giftest
+
+}  // namespace morvin

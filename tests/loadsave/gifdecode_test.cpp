@@ -3,6 +3,8 @@
 #include "colour/palettefile.h"
 #include "loadsave/gif_test_util.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace giftest;
@@ -441,3 +443,5 @@ TEST(ReadGifImage, StrayBytesEndInANumberedErrorOrAPartialPicture) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -5,6 +5,8 @@
 #include "loadsave/gif_test_util.h"
 #include "workfiles/workfiles.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace giftest;
@@ -291,3 +293,5 @@ TEST(LoadGif, PaletteNameFollowsTheExtensionRule) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -10,6 +10,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // Keys reach the type-ahead only at mouse reads, and the tool loops drop keys, so the answers
@@ -297,3 +299,5 @@ TEST(BsvSave, EmptyNameWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace morvin

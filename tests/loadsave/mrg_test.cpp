@@ -8,6 +8,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // Paints the canvas through an in-box load of a canvas-sized picture; colour is given in screen
@@ -192,3 +194,5 @@ TEST(MrgExport, IllegalNameOrProtectedTargetIsReported) {
 }
 
 }  // namespace
+
+}  // namespace morvin

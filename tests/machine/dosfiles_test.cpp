@@ -19,6 +19,8 @@
 #include "harness/fixtures.h"
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -346,3 +348,5 @@ TEST_F(DosFiles, WriteKeepingTailReplacesTheHeadAndCopiesTheRestHolesIncluded) {
   EXPECT_EQ(Get("NEW.PAL"), Bytes{3});
   EXPECT_EQ(Names(), (std::vector<std::string>{"LONG.PAL", "NEW.PAL", "SHORT.PAL"}));
 }
+
+}  // namespace morvin

@@ -14,6 +14,8 @@
 #include "formats/errors.h"
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,3 +174,5 @@ TEST(ImageBlockHeader, WidthIsTheBitCountOverEight) {
   EXPECT_EQ(BlockWidth(odd), 1);
   EXPECT_EQ(BlockHeight(odd), 0x1234);
 }
+
+}  // namespace morvin

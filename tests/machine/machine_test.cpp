@@ -13,6 +13,8 @@
 
 #include "harness/script_backend.h"
 
+namespace morvin {
+
 namespace {
 
 // Records every present and poll in order; answers polls from a queue of device states and
@@ -374,3 +376,5 @@ TEST(TypeAhead, HoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(taken, c.kept);
   }
 }
+
+}  // namespace morvin

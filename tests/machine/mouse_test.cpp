@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace morvin {
+
 namespace {
 
 using Pixel = std::pair<int, int>;  // (column, row) of the pointer
@@ -116,3 +118,5 @@ TEST(PointerShapes, EraserIsTheOutlineOfTheErasedSquare) {
   }
   EXPECT_EQ(DrawnPixels(EraserPointer), expected);
 }
+
+}  // namespace morvin

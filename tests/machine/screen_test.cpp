@@ -14,6 +14,8 @@
 #include "formats/errors.h"
 #include "harness/fixtures.h"
 
+namespace morvin {
+
 namespace {
 
 using Pixel = std::pair<int, int>;
@@ -1015,3 +1017,5 @@ TEST(ScreenVersion, RisesOnlyOnVisibleChange) {
     EXPECT_EQ(s.version() != before, c.changes) << c.name;
   }
 }
+
+}  // namespace morvin

@@ -17,6 +17,8 @@
 
 #include "machine/screen.h"
 
+namespace morvin {
+
 namespace {
 
 struct Button {
@@ -172,3 +174,5 @@ TEST(ToolsIco, HighlightAndResetFillsRestoreThePicture) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -13,6 +13,8 @@
 
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,7 +53,7 @@ class CommandLine : public ::testing::Test {
     };
   }
 
-  Start start(const std::vector<std::string>& args) {
+  Launch start(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
     return PrepareStart(args, env(), data_, out_, err_);
@@ -72,7 +74,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerWithoutADisplayAndTouchNothing) {
            {{"-h"}, "Usage: morvin [DIRECTORY]"},
            {{work_.string(), "--version"}, std::string("morvin ") + MORVIN_VERSION + "\n"},
            {{"--version", "--bogus"}, std::string("morvin ") + MORVIN_VERSION + "\n"}}) {
-    const Start s = start(args);
+    const Launch s = start(args);
     EXPECT_EQ(s.exitStatus, 0) << args[0];
     EXPECT_NE(out_.str().find(shown), std::string::npos) << out_.str();
     EXPECT_EQ(err_.str(), "");
@@ -86,7 +88,7 @@ TEST_F(CommandLine, AWrongCommandLineIsStatusTwoWithTheReasonAndTheUsage) {
            {{"-x", work_.string()}, "morvin: unknown option '-x'\n"},
            {{work_.string(), home_.string()}, "morvin: one directory only\n"},
            {{"--pictures", work_.string()}, "morvin: --pictures or a directory, not both\n"}}) {
-    const Start s = start(args);
+    const Launch s = start(args);
     EXPECT_EQ(s.exitStatus, 2) << args[0];
     EXPECT_EQ(err_.str(), reason + "Usage: morvin [--pictures | DIRECTORY]  (morvin --help)\n");
     EXPECT_EQ(out_.str(), "");
@@ -114,7 +116,7 @@ TEST_F(CommandLine, NoDisplayIsStatusOneBeforeAnythingIsTouched) {
 
 TEST_F(CommandLine, TheDirectoryGetsTheFilesItLacksAndKeepsItsOwn) {
   Write(work_ / "default.pal", "the user's palette");
-  const Start s = start({work_.string()});
+  const Launch s = start({work_.string()});
   ASSERT_EQ(s.exitStatus, std::nullopt) << err_.str();
   EXPECT_EQ(s.directory, work_);
   EXPECT_EQ(Read(work_ / "TOOLS.ICO"), "toolbar");
@@ -131,7 +133,7 @@ TEST_F(CommandLine, TheDirectoryGetsTheFilesItLacksAndKeepsItsOwn) {
 TEST_F(CommandLine, NoDirectoryIsTheCurrentOne) {
   const fs::path before = fs::current_path();
   fs::current_path(work_);
-  const Start s = start({});
+  const Launch s = start({});
   fs::current_path(before);
   ASSERT_EQ(s.exitStatus, std::nullopt) << err_.str();
   EXPECT_EQ(fs::canonical(s.directory), fs::canonical(work_));
@@ -186,7 +188,7 @@ TEST_F(CommandLine, PicturesIsMorvinInThePicturesFolderMadeOnFirstStart) {
   vars_.erase("XDG_PICTURES_DIR");
   vars_["XDG_CONFIG_HOME"] = (root_ / "config").string();
   Write(root_ / "config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
-  const Start s = start({"--pictures"});
+  const Launch s = start({"--pictures"});
   ASSERT_EQ(s.exitStatus, std::nullopt) << err_.str();
   EXPECT_EQ(s.directory, home_ / "Pictures/MORVIN");
   EXPECT_EQ(Read(home_ / "Pictures/MORVIN/DEFAULT.PAL"), "palette");
@@ -206,10 +208,12 @@ TEST_F(CommandLine, TheDataFilesAreFoundFromTheExecutable) {
   const fs::path before = fs::current_path();
   fs::current_path(data_);
   const std::vector<std::string> args{work_.string()};
-  const Start s = PrepareStart(args, env(), DataDirectory(""), out_, err_);
+  const Launch s = PrepareStart(args, env(), DataDirectory(""), out_, err_);
   fs::current_path(before);
   EXPECT_EQ(s.exitStatus, std::nullopt);
   EXPECT_TRUE(fs::is_empty(work_));
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -21,6 +21,8 @@
 #include "machine/dosfiles.h"
 #include "machine/machine.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -306,3 +308,5 @@ TEST(Soak, RandomInputNeitherCrashesNorHangsAndTheProgramStillQuits) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // Chooses the tool with the right button and answers both prompts.
@@ -327,3 +329,5 @@ TEST(BlockTool, TheWindowShowsTheMovingBlockAtThePointerWhileTheScreenKeepsTheBa
     EXPECT_EQ(backgroundPixels, c.blockShown ? 0 : 600);
   }
 }
+
+}  // namespace morvin

@@ -9,6 +9,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 using Pixel = std::pair<int, int>;
@@ -166,3 +168,5 @@ TEST(BrushEditor, ShowsTheCircleOfTheChosenRadius) {
   EXPECT_EQ(s.pixel(75, 24), 15);  // the preview box's outline
   EXPECT_EQ(s.pixel(50, 24), 15);
 }
+
+}  // namespace morvin

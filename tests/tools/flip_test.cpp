@@ -7,6 +7,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 // Chooses the tool with the right button and answers the axis prompt.
@@ -231,3 +233,5 @@ TEST(FlipTool, EntryWritesTheUndoAndBlockFiles) {
 }
 
 }  // namespace
+
+}  // namespace morvin

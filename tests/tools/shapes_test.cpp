@@ -9,6 +9,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 using Pixel = std::pair<int, int>;
@@ -187,3 +189,5 @@ TEST(ShapeTools, ReleaseWithoutMovementKeepsTheBandLive) {
   s.press(110, 50).move(110, 60).release().move(200, 100);
   EXPECT_EQ(PaintedAfterRun(s), Reference([](Screen& sc) { sc.DrawLine(100, 50, 110, 60, 15); }));
 }
+
+}  // namespace morvin

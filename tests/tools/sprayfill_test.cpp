@@ -8,6 +8,8 @@
 #include "harness/scenario.h"
 #include "machine/mouse.h"
 
+namespace morvin {
+
 namespace {
 
 using Pixel = std::pair<int, int>;
@@ -184,3 +186,5 @@ TEST(EraserTool, ClearsAFiveByFiveSquareRightAndDownInColour0) {
     EXPECT_EQ(s.pixel(318, 135), 15);
   }
 }
+
+}  // namespace morvin

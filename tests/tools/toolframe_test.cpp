@@ -5,6 +5,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 TEST(ShowPointerPos, ReadoutShowsCanvasCoordinatesAndKeepsLongerLeftovers) {
@@ -119,3 +121,5 @@ TEST(ToolFrame, FailedEntryWritesReportTheErrorAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -12,6 +12,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 int Stripes(int x, int y) {
@@ -136,3 +138,5 @@ TEST(EraseScreen, AnsweredNoStillTakesTheUndoSnapshot) {
 }
 
 }  // namespace
+
+}  // namespace morvin

@@ -8,6 +8,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr Point EndTarget{60, 10};
@@ -313,3 +315,5 @@ TEST(ZoomEditor, TheWindowShowsThePickerOutlineWhileTheScreenKeepsTheCanvas) {
   EXPECT_EQ(outline, 2 * 32 + 2 * 20);
   EXPECT_EQ(inside, 30 * 20);  // the area to pick, as it is
 }
+
+}  // namespace morvin

@@ -18,6 +18,8 @@
 
 #include "harness/tempdir.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -410,3 +412,5 @@ std::string WindowSession::output() const {
   text << in.rdbuf();
   return text.str();
 }
+
+}  // namespace morvin

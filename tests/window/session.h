@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace morvin {
+
 // The real program in a real window, driven only through the window system: an Xvfb display of
 // its own, the program started in a fresh directory, input injected with the XTest extension
 // and the screen read back from the window.
@@ -89,3 +91,5 @@ class WindowSession {
   int pictureX_ = 0, pictureY_ = 0, pictureW_ = 1, pictureH_ = 1;
   bool bursting_ = false;
 };
+
+}  // namespace morvin

@@ -17,6 +17,8 @@
 #include "harness/tempdir.h"
 #include "window/session.h"
 
+namespace morvin {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(Command, StartsInTheDirectoryItIsGiven) {
 }
 
 }  // namespace
+
+}  // namespace morvin

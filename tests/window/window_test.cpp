@@ -18,6 +18,8 @@
 #include "harness/buttons.h"
 #include "window/session.h"
 
+namespace morvin {
+
 namespace {
 
 using namespace button;  // the buttons by what they do, from the table the scenarios share
@@ -653,3 +655,5 @@ TEST(RealWindow, PaintsTheMetainfoScreenshot) {
   WritePng(shot, dir / "morvin.png");
   EXPECT_GT(std::filesystem::file_size(dir / "morvin.png"), 1000u);
 }
+
+}  // namespace morvin

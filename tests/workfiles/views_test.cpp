@@ -4,6 +4,8 @@
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 
+namespace morvin {
+
 namespace {
 
 TEST(SwitchView, RoundTripKeepsTheCanvasAndWhatWasDrawnOutsideIt) {
@@ -54,3 +56,5 @@ TEST(SwitchView, AFullDiskLeavesTheNormalViewAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace morvin

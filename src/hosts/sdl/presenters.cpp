@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace morvin {
+
 namespace {
 
 class SurfacePresenter : public Presenter {
@@ -121,3 +123,5 @@ std::unique_ptr<Presenter> MakeTexturePresenter(SDL_Window* window, PixelLayout&
   layout = {16, 8, 0};  // ARGB8888
   return std::make_unique<TexturePresenter>(renderer);
 }
+
+}  // namespace morvin

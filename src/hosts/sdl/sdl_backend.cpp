@@ -19,6 +19,8 @@
 #include "hosts/sdl/presenters.h"
 #include "hosts/sdl/x11_watch.h"
 
+namespace morvin {
+
 namespace {
 
 constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
@@ -334,3 +336,5 @@ DeviceInput SdlBackend::poll(PollKind kind, bool mayWait) {
 double SdlBackend::secondsSinceMidnight() {
   return LocalSecondsSinceMidnight();
 }
+
+}  // namespace morvin

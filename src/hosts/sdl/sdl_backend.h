@@ -4,6 +4,8 @@
 
 #include "machine/backend.h"
 
+namespace morvin {
+
 // The real host: one resizable SDL window showing the picture at 4:3, the mouse and keyboard
 // of that window, and the local time of day.
 class SdlBackend : public Backend {
@@ -23,3 +25,5 @@ class SdlBackend : public Backend {
   class Window;
   std::unique_ptr<Window> window_;
 };
+
+}  // namespace morvin

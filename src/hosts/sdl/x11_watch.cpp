@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+namespace morvin {
+
 namespace x11 {
 namespace {
 
@@ -55,3 +57,5 @@ void Notice(const SDL_Event& e) {
 }
 
 }  // namespace x11
+
+}  // namespace morvin

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+namespace morvin {
+
 // Under the X11 window system, notices the window destroyed or the display lost under SDL,
 // which would otherwise end the program on an X error. Apart from the rest of the SDL host: the
 // X11 headers name types as the program does.
@@ -16,3 +18,5 @@ bool DisplayLost();
 void Notice(const SDL_Event& e);
 
 }  // namespace x11
+
+}  // namespace morvin

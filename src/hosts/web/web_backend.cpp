@@ -15,6 +15,8 @@
 #include "hosts/keys.h"
 #include "hosts/mouseevents.h"
 
+namespace morvin {
+
 // The page's side of the host lives in host.js (Module.morvin); these are its entries.
 EM_JS(void, CanvasSize, (int* width, int* height), {
   HEAP32[width >> 2] = Module.morvin.canvas.width;
@@ -252,3 +254,5 @@ EMSCRIPTEN_KEEPALIVE const char* morvin_upload_name(const char* name) {
 }
 
 }  // extern "C"
+
+}  // namespace morvin

@@ -7,6 +7,8 @@
 
 #include "machine/backend.h"
 
+namespace morvin {
+
 // The web host: the picture on the page's <canvas id="screen"> at 4:3, the mouse and keyboard of
 // the page, the local time of day, and the program's directory kept in the browser's
 // IndexedDB. The page's script (host.js) hands events in and runs the waits.
@@ -38,3 +40,5 @@ class WebBackend : public Backend {
  private:
   std::unique_ptr<Page> page_;
 };
+
+}  // namespace morvin
