@@ -57,13 +57,13 @@ class RecordingBackend : public Backend {
   }
 
   std::deque<DeviceInput> inputs;
-  DeviceInput last{320, 100, 0, {}, false};
+  DeviceInput last{320, 100, 0, {}, false, {}};
   std::vector<Event> events;
   double clock = 0;
 };
 
 DeviceInput At(int rawX, int y, int buttons = 0, std::string keys = {}) {
-  return {rawX, y, buttons, std::move(keys), false};
+  return {rawX, y, buttons, std::move(keys), false, {}};
 }
 
 void Read(Machine& m) {
@@ -318,10 +318,10 @@ TEST(MouseRead, ThePointerFollowsTheDevice) {
 
 TEST(MouseRead, ClosingTheWindowEndsThePoll) {
   RecordingBackend b;
-  b.inputs = {DeviceInput{320, 100, 0, {}, true}};
+  b.inputs = {DeviceInput{320, 100, 0, {}, true, {}}};
   Machine m(b);
   EXPECT_THROW(Read(m), WindowClosed);
-  b.inputs = {DeviceInput{320, 100, 0, {}, true}};
+  b.inputs = {DeviceInput{320, 100, 0, {}, true, {}}};
   EXPECT_THROW(m.PollKey(), WindowClosed);
 }
 

@@ -36,8 +36,6 @@ EM_JS(void, MountedDirectory, (char* out, int size),
 
 namespace {
 
-constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
-constexpr int DriverHeight = 200;
 // The longest an idle poll waits for input. The loops that watch the clock do so with a button
 // held, and get about one display frame; otherwise the next event ends the wait, and waking a
 // page costs, so it lasts longer.
@@ -87,10 +85,7 @@ bool SyncFiles() {
 
 class WebBackend::Page {
  public:
-  Page() : composer_(PixelLayout{0, 8, 16}) {
-    state_.rawX = DriverWidth / 2;
-    state_.y = DriverHeight / 2;
-  }
+  Page() : composer_(PixelLayout{0, 8, 16}) {}
 
   void Present(const Frame& frame) {
     if (frame.screen == nullptr) return;
@@ -104,7 +99,7 @@ class WebBackend::Page {
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
       // A frame held for the next animation frame wakes the wait then.
-      const auto wait = state_.buttons != 0 ? HeldWait : IdleWait;
+      const auto wait = mouseEvents_.buttons() != 0 ? HeldWait : IdleWait;
       WaitForInput(static_cast<int>(wait.count()));
       lastTurn_ = std::chrono::steady_clock::now();
     } else if (now - lastTurn_ >= BusyTurn) {
@@ -112,8 +107,8 @@ class WebBackend::Page {
       lastTurn_ = std::chrono::steady_clock::now();
     }
     ShowIfDue();
-    mouseEvents_.Apply(state_.rawX, state_.y, state_.buttons);
     DeviceInput in = state_;
+    mouseEvents_.Report(in);
     state_.keys.clear();
     return in;
   }
@@ -163,7 +158,7 @@ class WebBackend::Page {
 
   CanvasPresenter presenter_;
   FrameComposer composer_;
-  DeviceInput state_;
+  DeviceInput state_;  // the keys and the page's state between polls
   MouseEvents mouseEvents_;
   std::chrono::steady_clock::time_point lastTurn_{};
   WebBackend::UploadName uploadName_;
