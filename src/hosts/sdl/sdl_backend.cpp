@@ -302,12 +302,13 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& e) {
 
 void SdlBackend::Window::HandleKey(const SDL_KeyboardEvent& key) {
   const int usage = key.keysym.scancode;  // SDL's scancodes are the USB HID usages
-  if (TogglesFullScreen(usage, (key.keysym.mod & KMOD_ALT) != 0)) {
+  const int keycode = key.keysym.sym;     // what the keymap makes of the key
+  if (TogglesFullScreen(usage, keycode, (key.keysym.mod & KMOD_ALT) != 0)) {
     if (key.repeat == 0) ToggleFullScreen();
     return;
   }
   // Keys with a character come as text input; these give none there.
-  state_.keys += ProgramKeyOfUsage(usage, (key.keysym.mod & KMOD_NUM) != 0);
+  state_.keys += ProgramKey(usage, keycode, (key.keysym.mod & KMOD_NUM) != 0);
 }
 
 void SdlBackend::Window::ToggleFullScreen() {

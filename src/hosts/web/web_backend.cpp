@@ -126,11 +126,11 @@ class WebBackend::Page {
   }
 
   bool Key(const char* code, const char* key, bool alt, bool numLock) {
-    if (TogglesFullScreen(code, alt)) {
+    if (TogglesFullScreen(code, key, alt)) {
       ToggleFullScreen();
       return true;
     }
-    const std::string programKey = ProgramKeyOfCode(code, numLock);
+    const std::string programKey = ProgramKey(code, key, numLock);
     if (!programKey.empty()) {
       state_.keys += programKey;
       return true;
