@@ -1,0 +1,85 @@
+#include "main/datafiles.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "formats/errors.h"
+#include "machine/dosfiles.h"
+
+namespace morvin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files a directory needs from the installed ones; the program makes the rest itself.
+constexpr std::array<const char*, 3> DataFiles = {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"};
+
+std::string Failure(const fs::path& file, const std::string& reason) {
+  return file.string() + ": " + reason;
+}
+
+// The whole file, or why it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::string& why) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::generic_category().message(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+fs::path DataDirectory(const fs::path& executable) {
+  if (!executable.is_absolute()) return {};  // not known
+  const fs::path bin = executable.parent_path();
+  const fs::path installed = bin.parent_path() / "share" / "morvin";
+  std::error_code ec;
+  if (fs::is_directory(installed, ec)) return installed;
+  return bin;
+}
+
+std::optional<std::string> ProvideDataFiles(const fs::path& dataDir, const fs::path& directory) {
+  if (dataDir.empty()) return std::nullopt;
+  std::optional<DosDir> dir;
+  try {
+    dir.emplace(directory);
+  } catch (const NumberedError& e) {
+    return Failure(directory, "cannot be used (error " + std::to_string(e.number()) + ")");
+  }
+  for (const char* name : DataFiles) {
+    try {
+      if (dir->Exists(name)) continue;
+      const fs::path source = dataDir / name;
+      std::error_code ec;
+      const fs::file_status status = fs::status(source, ec);
+      if (status.type() == fs::file_type::not_found) continue;
+      if (ec) return Failure(source, ec.message());
+      if (!fs::is_regular_file(status)) return Failure(source, "not a file");
+      std::string why;
+      const auto bytes = ReadFile(source, why);
+      if (!bytes) return Failure(source, why);
+      dir->WriteAll(name, *bytes);
+    } catch (const NumberedError& e) {
+      return Failure(directory / name,
+                     "cannot be written (error " + std::to_string(e.number()) + ")");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace morvin
