@@ -89,6 +89,7 @@ class WebBackend::Page {
 
   void Present(const Frame& frame) {
     if (frame.screen == nullptr) return;
+    textMode_ = frame.screen->mode() == Screen::Mode::Text;
     composer_.Compose(frame);
     ShowIfDue();
   }
@@ -118,12 +119,24 @@ class WebBackend::Page {
     presenter_.Size(w, h);
     int rawX = 0, rawY = 0;
     FrameComposer::DevicePosition(x, y, w, h, rawX, rawY);
+    // On the welcome screen a tap or a click is the key it asks for, and no press of the
+    // mouse: neither it nor its release reaches the program's mouse.
+    if (bit != 0 && down && textMode_) {
+      state_.keys += '\r';
+      swallowed_ |= bit;
+      bit = 0;
+    } else if (bit != 0 && !down && (swallowed_ & bit) != 0) {
+      swallowed_ &= ~bit;
+      bit = 0;
+    }
     if (bit == 0) {
       mouseEvents_.Motion(rawX, rawY);
     } else {
       mouseEvents_.Button(rawX, rawY, bit, down);
     }
   }
+
+  void Lifted() { mouseEvents_.Lifted(); }
 
   bool Key(const char* code, const char* key, bool alt, bool numLock) {
     if (TogglesFullScreen(code, key, alt)) {
@@ -160,6 +173,8 @@ class WebBackend::Page {
   FrameComposer composer_;
   DeviceInput state_;  // the keys and the page's state between polls
   MouseEvents mouseEvents_;
+  bool textMode_ = true;  // the welcome screen is up
+  int swallowed_ = 0;     // buttons pressed on it, not released yet
   std::chrono::steady_clock::time_point lastTurn_{};
   WebBackend::UploadName uploadName_;
 };
@@ -216,6 +231,10 @@ EMSCRIPTEN_KEEPALIVE void morvin_mouse(double x, double y, int bit, int down) {
 
 EMSCRIPTEN_KEEPALIVE int morvin_key(const char* code, const char* key, int alt, int numLock) {
   return thePage != nullptr && thePage->Key(code, key, alt != 0, numLock != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvin_lifted() {
+  if (thePage != nullptr) thePage->Lifted();
 }
 
 EMSCRIPTEN_KEEPALIVE void morvin_resized() {
