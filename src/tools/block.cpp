@@ -138,7 +138,7 @@ void BlockTool(Program& p) {
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, {.mayDraw = MayDraw, .action = EveryPass(BlockPass), .colorBar = false});
 }
 

@@ -21,7 +21,7 @@ void FillPass(Program& p) {
 
 // No wait on entry: the tool restarts while its button is held.
 void FillTool(Program& p) {
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, ToolPass{.mayDraw = MayFill, .action = EveryPass(FillPass)});
 }
 

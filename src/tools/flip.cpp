@@ -125,7 +125,7 @@ void FlipTool(Program& p) {
   }
   p.machine.WaitButtonsUp();
   const bool horizontal = AnswerIs(p.state.flipAxis, "H");
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, {.mayDraw = [horizontal](const Program& q) { return FlipMayDraw(q, horizontal); },
                   .action = EveryPass([horizontal](Program& q) { FlipPass(q, horizontal); })});
 }

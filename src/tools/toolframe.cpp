@@ -42,9 +42,9 @@ void SnapshotCanvas(Program& p, std::string_view fileName) {
   SaveWorkFile(p, fileName);
 }
 
-void ToolEntry(Program& p, BlockCopy blockCopy) {
+void ToolEntry(Program& p, WriteBlockFile writeBlockFile) {
   SnapshotCanvas(p, Undo2File);
-  if (blockCopy == BlockCopy::Yes) SaveWorkFile(p, BlockFile);
+  if (writeBlockFile == WriteBlockFile::Yes) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);
 }
@@ -123,7 +123,7 @@ void RubberBandStroke(Program& p, ShapeDrawer drawShape) {
 }
 
 void RunShapeTool(Program& p, ShapeDrawer drawShape) {
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, ToolPass{.action = EveryPass([drawShape](Program& q) {
                             if (q.state.mouse.buttons == 1) RubberBandStroke(q, drawShape);
                             // In the full-screen view only where the normal view has neither
@@ -135,7 +135,7 @@ void RunShapeTool(Program& p, ShapeDrawer drawShape) {
 
 void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&)) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::No);
+  ToolEntry(p, WriteBlockFile::No);
   RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([&](Program& q) {
                                                    if (!MayDraw(q)) {
                                                      q.machine.MouseShape(CrossPointer, 14, 7);

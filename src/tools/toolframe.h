@@ -24,9 +24,9 @@ void ShowPointerPos(Program& p);
 void SnapshotCanvas(Program& p, std::string_view fileName);
 // Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
 // and zoom do).
-enum class BlockCopy { No, Yes };
+enum class WriteBlockFile { No, Yes };
 // Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
-void ToolEntry(Program& p, BlockCopy blockCopy);
+void ToolEntry(Program& p, WriteBlockFile writeBlockFile);
 
 // The background of the current view: the canvas at (51,1) in the normal view, the whole screen
 // at (0,0) in the full-screen view. The caller hides the pointer around these.

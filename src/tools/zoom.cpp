@@ -151,7 +151,7 @@ void PickerPass(Program& p, Picker& picker) {
 
 void ZoomEditor(Program& p) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   Picker picker{p.state.fullScreen};
   RunToolLoop(p, {.mayDraw = Everywhere,
                   .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
