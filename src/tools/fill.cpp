@@ -8,7 +8,7 @@ namespace {
 
 // The top canvas row is never a seed.
 bool MayFill(const Program& p) {
-  return FullScreen(p) || (OnCanvas(p.state.mouse.x, p.state.mouse.y) && p.state.mouse.y > 1);
+  return InFullScreen(p) || (OnCanvas(p.state.mouse.x, p.state.mouse.y) && p.state.mouse.y > 1);
 }
 
 void FillPass(Program& p) {

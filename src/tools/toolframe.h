@@ -14,7 +14,7 @@ namespace morvin {
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
 bool MayDraw(const Program& p);
 // The may-draw test of a tool that acts wherever the pointer is.
-bool Everywhere(const Program& p);
+bool MayDrawAnywhere(const Program& p);
 
 // The readout of the pointer's canvas position, and the view switch on Escape or the middle
 // button alone.
