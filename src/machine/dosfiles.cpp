@@ -39,6 +39,10 @@ void DosDir::Observe(Step step) const {
   if (observer_) observer_(step);
 }
 
+bool DosDir::Flushed(int fd) const {
+  return flush_ ? flush_(fd) : ::fsync(fd) == 0;
+}
+
 DosDir::Place DosDir::Locate(std::string_view name) const {
   std::string entry = EntryName(name);
   if (fd_ < 0) {

@@ -49,14 +49,14 @@ void CopyExtendedAttributes(int from, int to) {
   RaiseError(errno == ENOSPC || errno == EDQUOT ? err::DiskFull : err::BadFileName, name);
 }
 
+}  // namespace
+
 // The rename has happened and the file is in place whatever this flush gives, so a failure
 // is no failure of the save: the next write-back of the directory takes the new entry.
-void SyncDirectory(int dir) {
+void DosDir::SyncDirectory(int dir) const {
   Fd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) static_cast<void>(::fsync(fd.get()));
+  if (fd.get() >= 0) static_cast<void>(Flushed(fd.get()));
 }
-
-}  // namespace
 
 // What the new file keeps of the one it replaces, as far as the saver may: the owner and the
 // group, every extended attribute (the ACL is one), then the whole mode with its set-id bits,
@@ -111,7 +111,7 @@ void DosDir::Replace(const Place& target, std::string_view dosName,
   }
   const bool flushed = durability == Durability::Flushed;
   if (flushed) {
-    if (::fsync(temp.fd()) != 0) RaiseError(err::DiskFull, name);
+    if (!Flushed(temp.fd())) RaiseError(err::DiskFull, name);
     Observe(Step::Sync);
   }
   if (!temp.CloseWriting()) RaiseError(err::DiskFull, name);
