@@ -86,7 +86,7 @@ TEST(PaletteLoad, PackedFileOf1024BytesFillsOnlyTheFirstEightSlots) {
   for (int i = 0; i < 8; ++i) {
     const int k = 32 * i;
     ExpectRegister(s, i, {k % 64, (3 * k) % 64, (5 * k) % 64});
-    EXPECT_EQ(s.program().palette.current[i], PackColor(k % 64, (3 * k) % 64, (5 * k) % 64));
+    EXPECT_EQ(s.program().palette.current[i], PackColour(k % 64, (3 * k) % 64, (5 * k) % 64));
   }
   for (int i = 8; i < 256; ++i) {
     ExpectRegister(s, i, {0, 0, 0});
@@ -145,8 +145,8 @@ TEST(PaletteSave, NewFileHoldsOnlyTheEntries) {
       ASSERT_EQ(bytes[128 * static_cast<std::size_t>(i) + k], 0) << i << "+" << k;
     }
   }
-  EXPECT_EQ(EntryOf(bytes, 15), PackColor(63, 63, 63));
-  EXPECT_EQ(EntryOf(bytes, 1), PackColor(0, 0, 42));
+  EXPECT_EQ(EntryOf(bytes, 15), PackColour(63, 63, 63));
+  EXPECT_EQ(EntryOf(bytes, 1), PackColour(0, 0, 42));
 }
 
 TEST(PaletteSave, ExistingFileKeepsEveryOtherByte) {
@@ -289,7 +289,7 @@ TEST(PaletteLoad, ConversionRepaintsWithTheNearestNewColour) {
   for (int i = 0; i < 256; ++i) {
     ExpectRegister(s, i, NewColour(i));
     const Level3 c = NewColour(i);
-    EXPECT_EQ(s.program().palette.current[i], PackColor(c.r, c.g, c.b));
+    EXPECT_EQ(s.program().palette.current[i], PackColour(c.r, c.g, c.b));
   }
   // The whole picture was repainted, but not the toolbar and frames of the normal view.
   EXPECT_EQ(s.fileBytes("FULL.TMP").at(7 + 4 + 150 * 320 + 10), 1);
