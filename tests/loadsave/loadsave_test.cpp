@@ -35,7 +35,6 @@ void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
   Load(s, "B\rPAINT\rN\rY\r");
 }
 
-// A message row without its trailing blanks.
 // The files of a run that has saved nothing.
 std::vector<std::string> BaseFiles() {
   return {"DEFAULT.PAL", "FULL.TMP", "NFULL.TMP", "TOOLS.ICO", "UNDO.BSV", "UNDO2.BSV"};
