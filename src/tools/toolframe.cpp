@@ -21,7 +21,7 @@ void ShowPointerPos(Program& p) {
   Screen& scr = p.screen();
   if (!InFullScreen(p)) {
     if (OnCanvas(m.x, m.y)) {
-      scr.MoveCursor(24, 1);
+      scr.MoveCursor(MessageRow, 1);
       scr.PrintNumber(m.x - CanvasRect.x1, false);
       scr.PrintNumber(m.y - CanvasRect.y1, false);
     } else {

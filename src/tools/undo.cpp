@@ -46,7 +46,7 @@ void UndoCommand(Program& p) {
     scr.ClearClip();
     p.machine.MouseVisible(0);
     // The surroundings for the switch back, down into the first message row.
-    CaptureToFile(p, Screen::Rect{0, 0, Screen::Width - 1, 190}, IconFile);
+    CaptureToFile(p, UndoSurroundings, IconFile);
     scr.ClearDrawArea();
     PutFromFile(p, UndoFile, 0, 0);
     PutFromFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
