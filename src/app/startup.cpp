@@ -4,6 +4,7 @@
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
 #include "program/input.h"
+#include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
@@ -89,7 +90,7 @@ void StartUp(Program& p) {
               s.foreColor);
   DrawColorBar(p);
   p.machine.MouseVisible(1);
-  p.machine.MouseShape(CrossPointer, 14, 7);
+  ShowCrossPointer(p.machine);
   SetCanvasClip(scr);
 }
 

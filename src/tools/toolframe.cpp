@@ -1,7 +1,6 @@
 #include "tools/toolframe.h"
 
 #include "colour/colorbar.h"
-#include "machine/mouse.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
@@ -138,7 +137,7 @@ void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*d
   ToolEntry(p, WriteBlockFile::No);
   RunToolLoop(p, ToolPass{.mayDraw = MayDrawAnywhere, .action = EveryPass([&](Program& q) {
                                                         if (!MayDraw(q)) {
-                                                          q.machine.MouseShape(CrossPointer, 14, 7);
+                                                          ShowCrossPointer(q.machine);
                                                           return;
                                                         }
                                                         q.machine.MouseShape(pointer, hotSpot.x,
