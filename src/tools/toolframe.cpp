@@ -36,13 +36,12 @@ void ShowPointerPos(Program& p) {
   }
 }
 
-void SnapshotCanvas(Program& p, std::string_view fileName) {
-  p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
-  SaveWorkFile(p, fileName);
+void SnapshotCanvas(Program& p) {
+  CaptureToFile(p, CanvasRect, Undo2File);
 }
 
 void ToolEntry(Program& p, WriteBlockFile writeBlockFile) {
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   if (writeBlockFile == WriteBlockFile::Yes) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);

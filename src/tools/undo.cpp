@@ -63,7 +63,7 @@ void UndoCommand(Program& p) {
 void EraseScreen(Program& p) {
   Screen& scr = p.screen();
   p.machine.WaitButtonsUp();
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   scr.PrintText("Erase Screen: Sure(L=Yes)?", true);
   p.machine.MouseVisible(1);
   if (AskSure(p)) {
