@@ -122,6 +122,7 @@ TEST(Command, StartsInTheDirectoryItIsGiven) {
   w.pause(0.3);
   w.click(200, 100, 0.1);
   EXPECT_EQ(w.waitForExit(), 0);
+  EXPECT_EQ(w.output(), "MORVIN has ended. Your pictures are in " + w.dir().string() + ".\n");
   for (const auto& e : fs::directory_iterator(w.startedIn())) {
     const auto name = e.path().filename();
     EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << e.path();
