@@ -49,7 +49,9 @@ done
 for program in morvin morvin-convert; do
   shown=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/usr/bin/$program" --version) || true
   [[ $shown == "$program $version" ]] || fail "$program --version shows '$shown'"
-  "$unpacked/usr/bin/$program" --help | grep -q "Usage: $program" || fail "$program --help"
+  # Read whole before it is searched: grep -q may close the pipe before the program has written.
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/usr/bin/$program" --help) || true
+  [[ $help == *"Usage: $program"* ]] || fail "$program --help"
 done
 code=0
 "$unpacked/usr/bin/morvin" --bogus 2>/dev/null || code=$?

@@ -1,5 +1,7 @@
 #include "main/datafiles.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -25,12 +27,29 @@ std::string Failure(const fs::path& file, const std::string& reason) {
   return file.string() + ": " + reason;
 }
 
+std::string SystemReason() {
+  return std::generic_category().message(errno != 0 ? errno : EIO);
+}
+
+// Why the directory did not take a file.
+std::string WriteReason(const NumberedError& e) {
+  switch (e.number()) {
+    case err::DiskFull:
+      return "no space left on the device";
+    case err::BadFileName:
+      return "cannot be written there (a link that leads out of the directory, or a name it "
+             "refuses)";
+    default:
+      return "cannot be written (error " + std::to_string(e.number()) + ")";
+  }
+}
+
 // The whole file, or why it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::string& why) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    why = std::generic_category().message(errno != 0 ? errno : EIO);
+    why = SystemReason();
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
@@ -73,10 +92,10 @@ std::optional<std::string> ProvideDataFiles(const fs::path& dataDir, const fs::p
       std::string why;
       const auto bytes = ReadFile(source, why);
       if (!bytes) return Failure(source, why);
+      if (::access(directory.c_str(), W_OK | X_OK) != 0) return Failure(directory, SystemReason());
       dir->WriteAll(name, *bytes);
     } catch (const NumberedError& e) {
-      return Failure(directory / name,
-                     "cannot be written (error " + std::to_string(e.number()) + ")");
+      return Failure(directory / name, WriteReason(e));
     }
   }
   return std::nullopt;

@@ -67,6 +67,8 @@ int main() {
     backend.SetUploadName(nullptr);
   } catch (const std::exception& e) {
     err << "MORVIN: " << e.what() << "\n";
+  } catch (...) {
+    err << "MORVIN: an unexpected failure\n";
   }
   backend.Ended(out.str() + err.str());
   return 0;

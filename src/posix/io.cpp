@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace morvin {
 
@@ -33,6 +34,15 @@ ssize_t WriteRetrying(int fd, const void* bytes, std::size_t count) {
 
 ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at) {
   return Retrying([&] { return ::pwrite(fd, bytes, count, at); });
+}
+
+void WriteOutput(std::string_view text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  while (!text.empty()) {
+    const ssize_t n = WriteRetrying(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return;  // the reader has gone, or there is nowhere to write
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 mode_t NewFileMode() {

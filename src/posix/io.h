@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace morvin {
 
@@ -12,6 +13,11 @@ ssize_t ReadRetrying(int fd, void* bytes, std::size_t count);
 ssize_t ReadAtRetrying(int fd, void* bytes, std::size_t count, off_t at);
 ssize_t WriteRetrying(int fd, const void* bytes, std::size_t count);
 ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at);
+
+// A program's standard output, written in one piece (as few writes as the system takes). A
+// reader that has gone (a closed pipe, `| head -1`) ends nothing: SIGPIPE is ignored from then
+// on and the text is dropped, as a user who closed the pipe asked.
+void WriteOutput(std::string_view text);
 
 // The mode a new file gets, as the process's umask makes it.
 mode_t NewFileMode();

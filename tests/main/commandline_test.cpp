@@ -153,7 +153,9 @@ TEST_F(CommandLine, ADirectoryThatCannotBeUsedIsStatusOne) {
   fs::create_symlink(root_ / "outside", work_ / "TOOLS.ICO");
   EXPECT_EQ(start({work_.string()}).exitStatus, 1);
   EXPECT_EQ(err_.str(),
-            "morvin: " + (work_ / "TOOLS.ICO").string() + ": cannot be written (error 64)\n");
+            "morvin: " + (work_ / "TOOLS.ICO").string() +
+                ": cannot be written there (a link that leads out of the directory, or a name it "
+                "refuses)\n");
   EXPECT_FALSE(fs::exists(root_ / "outside"));
 }
 
