@@ -41,7 +41,7 @@ void Conversion::Convert(const std::string& inName, const std::string& out) {
   } else if (*from == Kind::Picture && (*to == Kind::Bsv || *to == Kind::Bas)) {
     PictureToBlocks(in, out, *to);
   } else if (*from == Kind::Bsv && *to == Kind::Picture) {
-    IndexedPicture pic = LoadBsv(in);
+    IndexedPicture pic = BsvPicture(in);
     pic.palette = DisplayPalette();
     WritePicture(pic, out, outExt);
   } else if (*from == Kind::Picture && *to == Kind::Picture) {
