@@ -39,8 +39,8 @@ const Input& Conversion::PaletteInput() {
   if (!palette_) {
     palette_ = Load(*o_.palette);
     if (KindOfExtension(palette_->ext) != Kind::Palette) {
-      throw UsageError{"--palette takes a palette file (.pal .gpl .act .hex .dat), not " +
-                       *o_.palette};
+      throw UsageError{"--palette takes a palette file (" + ListOf(Kind::Palette, false, false) +
+                       "), not " + *o_.palette};
     }
   }
   return *palette_;
@@ -126,17 +126,11 @@ IndexedPicture Conversion::BsvPicture(const Input& in) {
 }
 
 Picture Conversion::LoadPicture(const Input& file) {
-  const std::string& ext = file.ext;
-  const PictureKind wanted = ext == ".png"   ? PictureKind::Png
-                             : ext == ".gif" ? PictureKind::Gif
-                             : ext == ".bmp" ? PictureKind::Bmp
-                                             : PictureKind::Jpeg;
+  const KindRow* row = RowOf(file.ext);
+  if (!row || !row->reader) throw FileError{file.name, "is of no kind of picture that is read"};
+  const PictureKind wanted = *row->reader;
   if (SniffPicture(file.bytes) != wanted) {
-    const char* what = wanted == PictureKind::Png   ? "PNG"
-                       : wanted == PictureKind::Gif ? "GIF"
-                       : wanted == PictureKind::Bmp ? "BMP"
-                                                    : "JPEG";
-    throw FileError{file.name, std::string("is no ") + what + " picture"};
+    throw FileError{file.name, std::string("is no ") + row->name + " picture"};
   }
   try {
     return ReadPicture(file.bytes, wanted);

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "convert/bmpwriter.h"
 #include "convert/run.h"
 #include "formats/mrg.h"
 
@@ -14,23 +13,6 @@ namespace {
 constexpr std::size_t GifLoadLimit = 32000;
 // Text past this is more than a QuickBasic module holds.
 constexpr std::size_t LongModuleBytes = 65536;
-
-// Each pixel `scale` x `scale`.
-IndexedPicture Enlarged(const IndexedPicture& pic, int scale) {
-  IndexedPicture out = pic;
-  out.width = pic.width * scale;
-  out.height = pic.height * scale;
-  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                 static_cast<std::size_t>(x)] =
-          pic.pixels[static_cast<std::size_t>(y / scale) * static_cast<std::size_t>(pic.width) +
-                     static_cast<std::size_t>(x / scale)];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -61,28 +43,17 @@ void Conversion::WarnLongModule(const std::string& name, const std::string& text
   }
 }
 
-void Conversion::WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext) {
-  const int scale = o_.scale.value_or(1);
-  if (ext == ".png") {
-    Write(out, WritePng(pic, scale));
-  } else if (ext == ".bmp") {
-    Write(out, WriteBmp(pic, scale));
-  } else {
-    if (scale > 1) pic = Enlarged(pic, scale);
-    const std::vector<std::uint8_t> bytes = WriteGif87a(pic);
-    Write(out, bytes);
-    WarnGifSize(out, bytes.size());
-  }
+void Conversion::WritePicture(const IndexedPicture& pic, const std::string& out,
+                              const std::string& ext) {
+  const std::vector<std::uint8_t> bytes = RowOf(ext)->writer(pic, o_.scale.value_or(1));
+  Write(out, bytes);
+  if (ext == ".gif") WarnGifSize(out, bytes.size());
 }
 
 void Conversion::ConvertPalette(const Input& in, const std::string& out,
                                 const std::string& outExt) {
   const PaletteKind inKind = PaletteKindOf(in);
-  PaletteKind outKind = outExt == ".gpl"   ? PaletteKind::Gimp
-                        : outExt == ".act" ? PaletteKind::Act
-                        : outExt == ".hex" ? PaletteKind::Hex
-                        : outExt == ".dat" ? PaletteKind::Raw
-                                           : PaletteKind::Morvin;
+  PaletteKind outKind = *RowOf(outExt)->palette;
   // .pal to .pal: the other kind of .pal.
   if (outExt == ".pal" && in.ext == ".pal" && inKind == PaletteKind::Morvin) {
     outKind = PaletteKind::Jasc;

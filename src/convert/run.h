@@ -94,7 +94,7 @@ class Conversion {
   // Text of more than a QuickBasic module holds is written with a warning saying what suits it.
   void WarnLongModule(const std::string& name, const std::string& text, const char* better);
   void WriteMrg(const Input& in, Kind from, const std::string& out);
-  void WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext);
+  void WritePicture(const IndexedPicture& pic, const std::string& out, const std::string& ext);
   void WarnGifSize(const std::string& name, std::size_t size);
 
   const Options& o_;
