@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "convert/commandline.h"
 #include "convert/convert_run.h"
@@ -101,6 +102,17 @@ TEST(Kinds, EveryRowIsFoundListedInTheHelpAndReadOrRefusedByItsOwnReader) {
   const Result unknown = Convert({"pic.tga", "OUT.BSV"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("the kind of pic.tga is unknown by its extension"), std::string::npos);
+}
+
+TEST(Kinds, TheHelpFitsEightyColumns) {
+  std::istringstream help(HelpText());
+  std::string line;
+  int lines = 0;
+  while (std::getline(help, line)) {
+    ++lines;
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_GT(lines, 40);
 }
 
 TEST(Kinds, RefusalsSayWhatEachKindBecomesFromTheTable) {
