@@ -119,9 +119,9 @@ TEST(SheetRoundTrip, TheNewPaletteIsMadeFromTheTilesWritten) {
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
       const PackedColor c = PaletteEntryAt(pal, block[4 + static_cast<std::size_t>(y * 16 + x)]);
-      const PackedColor want = (x + y) % 3 == 0   ? PackColor(63, 0, 0)
-                               : (x + y) % 3 == 1 ? PackColor(0, 63, 0)
-                                                  : PackColor(0, 0, 63);
+      const PackedColor want = (x + y) % 3 == 0   ? PackColour(63, 0, 0)
+                               : (x + y) % 3 == 1 ? PackColour(0, 63, 0)
+                                                  : PackColour(0, 0, 63);
       EXPECT_EQ(c, want) << x << "," << y;
     }
   }
