@@ -104,6 +104,17 @@ TEST(Kinds, EveryRowIsFoundListedInTheHelpAndReadOrRefusedByItsOwnReader) {
   EXPECT_NE(unknown.err.find("the kind of pic.tga is unknown by its extension"), std::string::npos);
 }
 
+// The manual page as the build configures it names the version in its header.
+TEST(Kinds, TheManualPageHeaderShowsTheVersion) {
+  const fs::path page = fs::path(MORVIN_DATA_DIR) / "packaging" / "morvin-convert.1";
+  if (!fs::exists(page)) GTEST_SKIP() << "this build makes no manual pages";
+  const Bytes b = Read(page);
+  const std::string text(b.begin(), b.end());
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            std::string(".TH MORVIN\\-CONVERT 1 2026-12-25 \"MORVIN ") + MORVIN_VERSION +
+                "\" \"User Commands\"");
+}
+
 TEST(Kinds, TheHelpFitsEightyColumns) {
   std::istringstream help(HelpText());
   std::string line;
