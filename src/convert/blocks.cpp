@@ -25,8 +25,8 @@ bool Beside(const std::string& a, const std::string& b) {
 
 // A BASIC program: the names it opens must go in its strings, should open under DOS, and are
 // looked for in the directory the program runs in; `paths` are the files by those names.
-void Conversion::WriteBasic(BasicPicture pic, const std::string& bas, const std::string& beside,
-                            const std::vector<std::string>& paths) {
+void Conversion::WriteBasic(const BasicPicture& pic, const std::string& bas,
+                            const std::string& beside, const std::vector<std::string>& paths) {
   for (const std::string& name : {pic.blockFile, pic.maskFile, pic.paletteFile.value_or("")}) {
     if (name.find('"') != std::string::npos) {
       throw UsageError{name + " cannot go in a BASIC string: the name holds a quote"};

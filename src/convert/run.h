@@ -88,7 +88,7 @@ class Conversion {
   void ConvertPalette(const Input& in, const std::string& out, const std::string& outExt);
   void PictureToBlocks(const Input& in, const std::string& out, Kind to);
   void BsvToBasic(const Input& in, const std::string& out);
-  void WriteBasic(BasicPicture pic, const std::string& bas, const std::string& beside,
+  void WriteBasic(const BasicPicture& pic, const std::string& bas, const std::string& beside,
                   const std::vector<std::string>& paths);
   std::string ProgramPalette(const Palette256& colours, const std::string& out);
   // Text of more than a QuickBasic module holds is written with a warning saying what suits it.

@@ -7,7 +7,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
 namespace morvin {
 
@@ -65,7 +64,6 @@ class Interpreter {
       lines_.push_back(line);
     }
     run_.palette.fill(-1);
-    run_.pages.clear();
   }
 
   BasicRun Run() {
@@ -490,7 +488,7 @@ class Interpreter {
       returns_.pop_back();
       return back;
     } else if (std::regex_match(s, m, box)) {
-      long long x1 = Eval(m[1]).v, y1 = Eval(m[2]).v, x2 = Eval(m[3]).v, y2 = Eval(m[4]).v;
+      const long long x1 = Eval(m[1]).v, y1 = Eval(m[2]).v, x2 = Eval(m[3]).v, y2 = Eval(m[4]).v;
       const auto c = static_cast<std::uint8_t>(Eval(m[5]).v);
       for (long long y = std::max(0LL, y1); y <= std::min(199LL, y2); ++y) {
         for (long long x = std::max(0LL, x1); x <= std::min(319LL, x2); ++x) {
@@ -499,9 +497,7 @@ class Interpreter {
       }
     } else if (std::regex_match(s, m, print)) {
       run_.printed.push_back(m[1]);
-    } else if (std::regex_match(s, m, screen)) {
-      screen_.fill(0);
-    } else if (s == "CLS") {
+    } else if (std::regex_match(s, m, screen) || s == "CLS") {
       screen_.fill(0);
     } else if (s == "SLEEP") {
       run_.pages.push_back(screen_);
