@@ -98,33 +98,42 @@ TEST(SheetRoundTrip, TheBlocksOfABsvBecomeASheetAndComeBackTheSame) {
   EXPECT_NE(bas.find("' Shows 2 tiles of 16 x 16."), std::string::npos) << bas;
 }
 
-// --tiles WxH,N matches only the tiles taken onto the new palette: a tile of three colours
-// keeps them exactly, whatever the rest of the sheet holds.
+// --tiles WxH,N matches only the tiles taken onto the new palette: a tile of 64 colours keeps
+// them exactly, whatever the rest of the sheet holds.
 TEST(SheetRoundTrip, TheNewPaletteIsMadeFromTheTilesWritten) {
   Scratch dir;
-  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
-  std::vector<Rgba> px = Noise(64, 16, 8, false);  // hundreds of colours beyond the first tile
+  constexpr int W = 256, H = 128;
+  std::vector<Rgba> px;
+  std::uint32_t seed = 8;
+  for (int i = 0; i < W * H; ++i) {  // thousands of colours beyond the first tile
+    seed = seed * 1103515245u + 12345u;
+    px.push_back({static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                  static_cast<std::uint8_t>(seed >> 8), 255});
+  }
+  // The first tile's colour of a pixel: one of 64 levels apart on each channel.
+  const auto level = [](int x, int y) { return (x + 16 * y) % 64; };
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
-      px[static_cast<std::size_t>(y * 64 + x)] = (x + y) % 3 == 0   ? red
-                                                 : (x + y) % 3 == 1 ? green
-                                                                    : blue;
+      const int v = level(x, y);
+      px[static_cast<std::size_t>(y * W + x)] = {static_cast<std::uint8_t>(Level8(v)),
+                                                 static_cast<std::uint8_t>(Level8(63 - v)),
+                                                 static_cast<std::uint8_t>(Level8(v / 2)), 255};
     }
   }
-  Write("sheet.png", RgbaPng(64, 16, px));
+  Write("sheet.png", RgbaPng(W, H, px));
   ASSERT_EQ(Convert({"sheet.png", "ONE.BSV", "--tiles", "16x16,1"}).status, 0);
   const Bytes block = BsvData(Read("ONE.BSV"));
   const Bytes pal = Read("ONE.PAL");
   ASSERT_EQ(block.size(), 4u + 256);
+  int exact = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
-      const PackedColor c = PaletteEntryAt(pal, block[4 + static_cast<std::size_t>(y * 16 + x)]);
-      const PackedColor want = (x + y) % 3 == 0   ? PackColour(63, 0, 0)
-                               : (x + y) % 3 == 1 ? PackColour(0, 63, 0)
-                                                  : PackColour(0, 0, 63);
-      EXPECT_EQ(c, want) << x << "," << y;
+      const int v = level(x, y);
+      exact += PaletteEntryAt(pal, block[4 + static_cast<std::size_t>(y * 16 + x)]) ==
+               PackColour(v, 63 - v, v / 2);
     }
   }
+  EXPECT_EQ(exact, 256);
 }
 
 // What the program will not find beside it, and what a sheet's tiles leave out, is said; what
