@@ -86,6 +86,10 @@ TEST(BasicRuns, EveryProgramRunsInItsBoundsAndShowsItsPicture) {
     // The single picture's block and its place, else empty.
     std::string block;
     int x, y;
+    // The BSV of a sheet's tiles, and how many tiles a page shows: each page begins with its
+    // first tile at the top-left corner.
+    std::string sheet = {};
+    std::size_t perPage = 0;
   };
   const Case cases[] = {
       {{{"small.png", "S.BSV", "--basic"}}, "S.BAS", 1, "S.BSV", 0, 0},
@@ -101,11 +105,26 @@ TEST(BasicRuns, EveryProgramRunsInItsBoundsAndShowsItsPicture) {
       {{{"UNDO2.BSV", "game/C2.BAS"}}, "game/C2.BAS", 1, "", 0, 0},
       // Sheets: tiles a screenful at a time, masked, in DATA lines, and a BSV of tiles again.
       {{{"sheet.png", "T.BSV", "--tiles", "16x16", "--gap", "1", "--basic"}}, "T.BAS", 1, "", 0, 0},
-      {{{"many.png", "MANY.BSV", "--tiles", "16x16", "--basic"}}, "MANY.BAS", 2, "", 0, 0},
+      {{{"many.png", "MANY.BSV", "--tiles", "16x16", "--basic"}},
+       "MANY.BAS",
+       2,
+       "",
+       0,
+       0,
+       "MANY.BSV",
+       160},
       {{{"many.png", "MM.BSV", "--tiles", "16x16", "--mask", "--basic"}}, "MM.BAS", 2, "", 0, 0},
       {{{"T.BSV", "TB.BAS"}}, "TB.BAS", 1, "", 0, 0},
-      {{{"MANY.BSV", "MB.BAS", "--data"}}, "MB.BAS", 2, "", 0, 0},
-      {{{"tall.png", "TALL.BAS", "--tiles", "211x10", "--data"}}, "TALL.BAS", 3, "", 0, 0},
+      {{{"MANY.BSV", "MB.BAS", "--data"}}, "MB.BAS", 2, "", 0, 0, "MANY.BSV", 160},
+      {{{"tall.png", "TALL.BAS", "--tiles", "211x10", "--data"},
+        {"tall.png", "TALL.BSV", "--tiles", "211x10"}},
+       "TALL.BAS",
+       3,
+       "",
+       0,
+       0,
+       "TALL.BSV",
+       14},
       {{{"big.png", "BIG.BSV", "--tiles", "32x32,31", "--mask", "--basic"}},
        "BIG.BAS",
        1,
@@ -128,6 +147,21 @@ TEST(BasicRuns, EveryProgramRunsInItsBoundsAndShowsItsPicture) {
     EXPECT_EQ(run.pages.size(), c.pages);
     if (!c.block.empty() && !run.pages.empty()) {
       EXPECT_TRUE(Shows(run.pages.back(), BsvData(Read(c.block)), c.x, c.y));
+    }
+    if (!c.sheet.empty()) {
+      const Bytes tiles = BsvData(Read(c.sheet));
+      const std::size_t size =
+          4 + static_cast<std::size_t>((tiles[0] | tiles[1] << 8) / 8) * (tiles[2] | tiles[3] << 8);
+      const std::size_t padded = size + size % 2;
+      for (std::size_t page = 0; page < run.pages.size(); ++page) {
+        const std::size_t first = page * c.perPage * padded;
+        ASSERT_LT(first, tiles.size());
+        EXPECT_TRUE(Shows(run.pages[page],
+                          Bytes(tiles.begin() + static_cast<std::ptrdiff_t>(first),
+                                tiles.begin() + static_cast<std::ptrdiff_t>(first + size)),
+                          0, 0))
+            << "page " << page;
+      }
     }
   }
 }
