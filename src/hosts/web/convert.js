@@ -55,7 +55,7 @@ Module.morvinConvert = (() => {
     m.FS.chdir(work + '/out');
     clear(m, work + '/in');
     clear(m, work + '/out');
-    for (const [name, bytes] of Object.entries(inputs)) m.FS.writeFile(work + '/in/' + name, bytes);
+    for (const name of Object.keys(inputs)) m.FS.writeFile(work + '/in/' + name, inputs[name]);
     m.errors = [];
     let status;
     try {
@@ -129,14 +129,16 @@ Module.morvinConvert = (() => {
     } else if (field('convert-colours').value) {
       args.push('--colours', field('convert-colours').value);
     }
-    for (const [id, option] of [['convert-fit', '--fit'], ['convert-dither', '--dither'],
-      ['convert-mask', '--mask'], ['convert-basic', '--basic']]) {
-      if (field(id).checked && !field(id).disabled) args.push(option);
+    // (No destructuring in these loops: emcc's JavaScript optimizer cannot read it.)
+    const flags = { 'convert-fit': '--fit', 'convert-dither': '--dither',
+      'convert-mask': '--mask', 'convert-basic': '--basic' };
+    for (const id of Object.keys(flags)) {
+      if (field(id).checked && !field(id).disabled) args.push(flags[id]);
     }
-    for (const [id, option] of [['convert-crop', '--crop'], ['convert-tiles', '--tiles'],
-      ['convert-gap', '--gap']]) {
+    const values = { 'convert-crop': '--crop', 'convert-tiles': '--tiles', 'convert-gap': '--gap' };
+    for (const id of Object.keys(values)) {
       const value = field(id).value.trim();
-      if (value) args.push(option, value);
+      if (value) args.push(values[id], value);
     }
     return { args, inputs };
   };
