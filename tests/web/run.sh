@@ -21,7 +21,13 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && MORVIN_NODE_MOUNTS="$ROOT:$BUILD" node --no-experimental-fetch \
   "$BUILD/morvin_tests.js" --gtest_brief=1 "--gtest_filter=-$filter")
 
+# The page's converter is held to the native one, built by the dev preset.
+export MORVIN_CONVERT_EXE=${MORVIN_CONVERT_EXE:-$ROOT/build-test/morvin-convert}
+if [[ ! -x $MORVIN_CONVERT_EXE ]]; then
+  (cd "$ROOT" && cmake --preset dev >/dev/null && cmake --build --preset dev -j 4 --target morvin-convert)
+fi
+
 cd "$ROOT/tests/web"
 # Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs
+MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs toolkit.test.mjs
