@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'no
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { close, launch, root, serve, Session } from './lib.mjs';
+import { buttons as B, buildDir, close, launch, root, serve, Session, sleep } from './lib.mjs';
 
 const nativeConvert = process.env.MORVIN_CONVERT_EXE || join(root, 'build-test', 'morvin-convert');
 
@@ -140,7 +140,7 @@ test("the Convert form runs the converter's options as morvin-convert does", asy
   const large = magick('Wide.png', '-seed', '3', '-size', '400x300', 'plasma:fractal', 'PNG24');
   const sheet = magick('sheet.png', '-size', '16x16', 'xc:red', '-size', '16x16', 'xc:none',
     '-size', '16x16', 'gradient:blue-white', '+append', 'PNG32');
-  const palette = join(root, 'build-web', 'DEFAULT.PAL');
+  const palette = join(buildDir, 'DEFAULT.PAL');
   const cases = [
     { picture: large, form: { kind: 'BSV', name: 'WIDE', fit: true, colours: '16', dither: true,
       basic: true }, args: ['WIDE.BSV', '--colours', '16', '--dither', '--fit', '--basic'] },
@@ -190,5 +190,138 @@ test("the Convert form runs the converter's options as morvin-convert does", asy
     const said = await messageMatching(s, /Wide\.png was not converted/);
     assert.match(said, /320x200/);
     assert.deepEqual(await held(s, ['NOFIT.BSV', 'NOFIT.PAL']), { 'NOFIT.BSV': null, 'NOFIT.PAL': null });
+  });
+});
+
+// The folder "Open a folder" picks, here a folder of the origin-private file system, which has
+// the same handles as a folder of the disk.
+const projectFolder = () => navigator.storage.getDirectory()
+  .then((root) => root.getDirectoryHandle('project', { create: true }));
+
+// The project folder's files: name to bytes; folders as 'folder'.
+async function folderFiles(s) {
+  const files = await s.page.evaluate(async (source) => {
+    const project = await eval(source)();
+    const out = {};
+    const entries = project.values();
+    for (let next = await entries.next(); !next.done; next = await entries.next()) {
+      const entry = next.value;
+      out[entry.name] = entry.kind === 'file' ?
+        Array.from(new Uint8Array(await (await entry.getFile()).arrayBuffer())) : 'folder';
+    }
+    return out;
+  }, projectFolder.toString());
+  return Object.fromEntries(Object.entries(files).map(([n, b]) => [n, b === 'folder' ? b : Buffer.from(b)]));
+}
+
+// The page's directory: name to bytes.
+async function directoryFiles(s) {
+  const files = await s.page.evaluate(() => {
+    const dir = Module.morvin.directory;
+    return Object.fromEntries(FS.readdir(dir).filter((n) => FS.isFile(FS.stat(dir + '/' + n).mode))
+      .map((n) => [n, Array.from(FS.readFile(dir + '/' + n))]));
+  });
+  return Object.fromEntries(Object.entries(files).map(([n, b]) => [n, Buffer.from(b)]));
+}
+
+// Waits until the folder holds every file of the directory as it is, and no file the directory
+// lost; the folder's own other entries are left as they were.
+async function mirrored(s, others) {
+  const end = Date.now() + 5000;
+  for (;;) {
+    const dir = await directoryFiles(s), folder = await folderFiles(s);
+    const expected = { ...others, ...dir };
+    const same = Object.keys(folder).sort().join() === Object.keys(expected).sort().join() &&
+      Object.keys(expected).every((n) => (expected[n] === 'folder' ? folder[n] === 'folder' :
+        Buffer.isBuffer(folder[n]) && folder[n].equals(expected[n])));
+    if (same) return dir;
+    if (Date.now() > end) {
+      assert.deepEqual(Object.keys(folder).sort(), Object.keys(expected).sort());
+      assert.fail('the folder holds other bytes than the directory');
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function answerNextDialog(s, accept) {
+  s.page.once('dialog', (d) => (accept ? d.accept() : d.dismiss()));
+}
+
+async function restartBy(s, selector) {
+  await answerNextDialog(s, true);
+  await Promise.all([s.page.waitForNavigation(), s.page.click(selector)]);
+  await s.pastWelcome();
+}
+
+test("an opened folder is MORVIN's directory: read at the start, every change written back", async () => {
+  const ship = magick('ship.png', '-size', '20x10', 'xc:#ffffff', 'PNG24');
+  const shipBsv = native(ship, ['SHIP.BSV'])['SHIP.BSV'];
+  await withPage(async (s) => {
+    // The project folder as the user has it: a picture, a note, a folder of its own.
+    await s.page.evaluate(async (source, bsv) => {
+      const project = await eval(source)();
+      for (const [name, bytes] of [['SHIP.BSV', bsv], ['notes.txt', [104, 105]]]) {
+        const w = await (await project.getFileHandle(name, { create: true })).createWritable();
+        await w.write(new Uint8Array(bytes));
+        await w.close();
+      }
+      await project.getDirectoryHandle('sub', { create: true });
+    }, projectFolder.toString(), Array.from(shipBsv));
+    const others = { sub: 'folder' };
+
+    // Opening the folder asks, then starts the program again there.
+    await s.page.evaluate((source) => {
+      window.showDirectoryPicker = eval(source);
+    }, projectFolder.toString());
+    await answerNextDialog(s, false);
+    await s.page.click('#open-folder');
+    await sleep(300);
+    assert.equal((await s.files())['SHIP.BSV'], undefined, 'a refusal keeps the browser storage');
+    await s.page.evaluate((source) => {
+      window.showDirectoryPicker = eval(source);
+    }, projectFolder.toString());
+    await restartBy(s, '#open-folder');
+    assert.match(await s.page.$eval('#storage', (p) => p.textContent), /folder project on your disk/);
+    const files = await s.files();
+    assert.equal(files['SHIP.BSV'], shipBsv.length);
+    assert.equal(files['notes.txt'], 2);
+    assert.equal(await s.page.evaluate(() => document.getElementById('browser-storage').hidden), false);
+    // The program's own files (the toolbar, the palette, the work files) go there too.
+    let dir = await mirrored(s, others);
+    assert.ok(dir['TOOLS.ICO'] && dir['DEFAULT.PAL']);
+
+    // A save is in the folder once it is flushed; a delete removes the file there.
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 20, 100, 20);
+    await s.click(B.Save.at.x, B.Save.at.y);
+    await s.move(150, 60);
+    assert.ok(await s.waitFor((t) => t.row24(), 3000), 'the save tool runs');
+    await s.drag(55, 15, 110, 30);
+    assert.ok(await s.waitFor((t) => t.promptEndsAt(112)));
+    await s.type('pic\r');
+    await s.page.waitForFunction(() => FS.analyzePath('/morvin/PIC.BSV').exists);
+    dir = await mirrored(s, others);
+    assert.ok(dir['PIC.BSV']);
+    await answerNextDialog(s, true);
+    await s.page.click('#files li[data-name="SHIP.BSV"] button[aria-label^="Delete"]');
+    await s.page.waitForFunction(() => !FS.analyzePath('/morvin/SHIP.BSV').exists);
+    dir = await mirrored(s, others);
+    assert.equal(dir['SHIP.BSV'], undefined);
+
+    // The next visit opens the folder again.
+    await s.reload();
+    const again = await s.files();
+    assert.ok(again['PIC.BSV'] > 0 && again['notes.txt'] === 2 && again['SHIP.BSV'] === undefined);
+    await mirrored(s, others);
+
+    // Back to the browser's storage: the folder keeps its files, the browser shows its own.
+    await restartBy(s, '#browser-storage');
+    assert.match(await s.page.$eval('#storage', (p) => p.textContent), /kept in this browser/);
+    const browserFiles = await s.files();
+    assert.equal(browserFiles['PIC.BSV'], undefined);
+    assert.equal(browserFiles['notes.txt'], undefined);
+    const folder = await folderFiles(s);
+    assert.ok(folder['PIC.BSV'].equals(dir['PIC.BSV']));
+    assert.ok(folder['notes.txt']);
   });
 });

@@ -159,6 +159,7 @@ Module.morvinPanel = (() => {
     document.getElementById('png-scaled').addEventListener('click', () => png(true));
     refresh();
     Module.morvinConvert.start();
+    Module.morvinFolder.start();
     // The program's own changes show within half a second.
     setInterval(() => {
       if (!host().takeListed()) refresh();
