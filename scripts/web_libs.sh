@@ -28,7 +28,7 @@ add_sources() {
   DEBIAN_FRONTEND=noninteractive apt-get update -q
 }
 
-ensure_packages dpkg-dev emscripten "${BINARIES[@]}"
+ensure_packages "${WEB_PACKAGES[@]}"
 wanted=$(versions)
 # The versions and this script's own files: a change to either builds again.
 wanted+=$'\n'$(cat "${BASH_SOURCE[0]}" "$ROOT"/scripts/web_libs/* | sha256sum)
