@@ -51,7 +51,7 @@ Palette256 VgaDefault() {
   Palette256 out{};
   for (std::size_t i = 0; i < 256; ++i) {
     const Rgb& c = DefaultPalette()[i];
-    out[i] = PackColor(c.r, c.g, c.b);
+    out[i] = PackColour(c.r, c.g, c.b);
   }
   return out;
 }
