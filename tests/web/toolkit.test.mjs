@@ -323,5 +323,27 @@ test("an opened folder is MORVIN's directory: read at the start, every change wr
     const folder = await folderFiles(s);
     assert.ok(folder['PIC.BSV'].equals(dir['PIC.BSV']));
     assert.ok(folder['notes.txt']);
+
+    // A folder whose permission lapsed is asked for again, which takes a click; or left.
+    await s.page.evaluate((source) => {
+      window.showDirectoryPicker = eval(source);
+    }, projectFolder.toString());
+    await restartBy(s, '#open-folder');
+    await s.page.evaluateOnNewDocument(() => {
+      FileSystemHandle.prototype.queryPermission = async () => 'prompt';
+    });
+    await s.page.reload();
+    await s.page.waitForSelector('#folder-again:not([hidden])');
+    assert.equal(await s.page.$eval('#folder-again .name', (e) => e.textContent), 'project');
+    await s.page.click('#folder-again .reopen');
+    await s.pastWelcome();
+    assert.ok((await s.files())['PIC.BSV'] > 0, 'the folder again');
+    await s.page.reload();
+    await s.page.waitForSelector('#folder-again:not([hidden])');
+    await s.page.click('#folder-again .browser');
+    await s.pastWelcome();
+    assert.equal((await s.files())['PIC.BSV'], undefined, "the browser's storage");
+    await s.reload();
+    assert.equal((await s.files())['PIC.BSV'], undefined, 'the folder is not asked for again');
   });
 });
