@@ -31,9 +31,24 @@ Module.morvinFolder = (() => {
       };
     };
   });
+  // A mark beside the record, read at once: a start without a folder opens no database, which
+  // would hold back the first frame.
+  const marked = () => {
+    try {
+      return localStorage.getItem(database) !== null;
+    } catch (e) {
+      return true;  // no local storage: the database says
+    }
+  };
+  const markFolder = (handle) => {
+    try {
+      if (handle) localStorage.setItem(database, handle.name);
+      else localStorage.removeItem(database);
+    } catch (e) { /* the database alone */ }
+  };
   const stored = () => record('readonly');
   const remember = (handle) => record('readwrite', (s) => (handle ? s.put(handle, 'handle') :
-    s.delete('handle')));
+    s.delete('handle'))).then(() => markFolder(handle));
 
   // Every change beneath the directory marks its name for the next save: writes, creations,
   // truncations, both names of a rename, removals.
@@ -105,7 +120,9 @@ Module.morvinFolder = (() => {
   // storage.
   const mount = async (directory) => {
     dir = directory;
-    if (!supported() || typeof indexedDB === 'undefined' || indexedDB === null) return false;
+    if (!supported() || !marked() || typeof indexedDB === 'undefined' || indexedDB === null) {
+      return false;
+    }
     let handle;
     try {
       handle = await stored();
