@@ -86,8 +86,10 @@ test('uploaded pictures become the GIF and the BSV with its palette that morvin-
     magick('anim.gif', '-size', '96x64', 'gradient:red-blue', '-colors', '32', 'GIF'),
     // A GIF87a longer than Load G reads.
     magick('big87.gif', '-seed', '9', '-size', '300x200', 'plasma:fractal', 'GIF87'),
-    join(convertTests, 'im_32_alpha.png'),
-    join(convertTests, 'im_4.bmp'),
+    // The converter's own test pictures: its BMP reader's, and PNGs of the same pictures made
+    // by another program (each stem once, as they give the same names).
+    ...readdirSync(convertTests).filter((n) => /^(im|made)_.*\.bmp$|^pil_.*\.png$/.test(n))
+      .map((n) => join(convertTests, n)),
   ];
   await withPage(async (s) => {
     assert.equal(await s.page.evaluate(() => typeof MorvinConvert), 'undefined',
