@@ -275,9 +275,11 @@ test("an opened folder is MORVIN's directory: read at the start, every change wr
     await s.page.evaluate((source) => {
       window.showDirectoryPicker = eval(source);
     }, projectFolder.toString());
+    await s.page.evaluate(() => { window.samePage = true; });
     await answerNextDialog(s, false);
     await s.page.click('#open-folder');
-    await sleep(300);
+    await sleep(500);
+    assert.equal(await s.page.evaluate(() => window.samePage), true, 'a refusal starts nothing again');
     assert.equal((await s.files())['SHIP.BSV'], undefined, 'a refusal keeps the browser storage');
     await s.page.evaluate((source) => {
       window.showDirectoryPicker = eval(source);

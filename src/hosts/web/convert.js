@@ -162,10 +162,14 @@ Module.morvinConvert = (() => {
       say('Converting ' + picture.name + '...');
       const done = await run(inputs, args);
       const written = done.status === 0 ? await keep(done.outputs) : null;
-      say([written ? picture.name + ' converted: ' + written.join(', ') + '.' :
-        picture.name + ' was not converted.', ...done.errors].join(' '));
-    }).catch((error) => say(picture.name + ' was not converted: ' + error.message))
-      .finally(() => host().canvas.focus());
+      return [written ? picture.name + ' converted: ' + written.join(', ') + '.' :
+        picture.name + ' was not converted.', ...done.errors].join(' ');
+    }).catch((error) => picture.name + ' was not converted: ' + error.message)
+      .then((text) => {
+        // The keys go back to the program before the outcome is told.
+        host().canvas.focus();
+        say(text);
+      });
   };
 
   // The palettes of the directory to convert onto, brought up to date when the list is opened.
