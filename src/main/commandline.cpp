@@ -187,6 +187,12 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << (ec ? ec.message() : std::string("no such directory")) << "\n";
     return {{}, 1};
   }
+  // Before any file of the directory is touched.
+  std::optional<RunLock> lock = RunLock::Take(directory);
+  if (!lock) {
+    err << RunLock::Busy << "\n";
+    return {{}, 1};
+  }
   try {
     ProvideDataFiles(dataDir, directory);
   } catch (const NumberedError&) {
@@ -194,7 +200,7 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << dataDir.string() << "\n";
     return {{}, 1};
   }
-  return {directory, std::nullopt};
+  return {directory, std::nullopt, std::move(lock)};
 }
 
 }  // namespace morvin
