@@ -37,7 +37,7 @@ void BM_WorkFileSetUpAboveADeepTree(benchmark::State& state) {
   ReadyProgram ready;
   const std::filesystem::path dir = ready.scenario.dir();
   for (int chain = 0; chain < state.range(0); ++chain) {
-    std::filesystem::path at = dir / ("tree" + std::to_string(chain));
+    std::filesystem::path at = dir / "tree" / std::to_string(chain);
     for (int depth = 0; depth < 20; ++depth) at /= "d";
     std::filesystem::create_directories(at);
   }
