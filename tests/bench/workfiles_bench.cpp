@@ -48,7 +48,7 @@ BENCHMARK(BM_WorkFileSetUpAboveADeepTree)->Arg(0)->Arg(1000)->Unit(benchmark::kM
 
 void BM_ToolEntry(benchmark::State& state) {
   ReadyProgram ready;
-  for (auto _ : state) ToolEntry(ready.p(), BlockCopy::Yes);
+  for (auto _ : state) ToolEntry(ready.p(), WriteBlockFile::Yes);
 }
 BENCHMARK(BM_ToolEntry)->Unit(benchmark::kMicrosecond);
 
