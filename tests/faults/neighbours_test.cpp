@@ -77,7 +77,7 @@ void Share(const Scenario& s) {
 }
 
 void PaintCanvas(Scenario& s) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 3 + y) % 200; }));
+  s.writeFile("PAINT.BSV", PaintedBsv(268, 134, [](int x, int y) { return (x * 3 + y) % 200; }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 
@@ -362,9 +362,14 @@ TEST(SharedDirectory, ANameFlippedToTheToolbarWhileItIsSavedLeavesTheToolbar) {
   fs::create_symlink(ToolsFile, s.dir() / "FLIP");
   std::atomic<bool> stop{false};
   std::thread flipper([&] {
+    const fs::path mine = s.dir() / "MINE.BSV", flip = s.dir() / "FLIP";
     while (!stop) {
-      ::renameat2(AT_FDCWD, (s.dir() / "MINE.BSV").c_str(), AT_FDCWD, (s.dir() / "FLIP").c_str(),
-                  RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, mine.c_str(), AT_FDCWD, flip.c_str(), RENAME_EXCHANGE);
+      // A save renamed over the link: plant it again.
+      if (!fs::is_symlink(mine) && !fs::is_symlink(flip)) {
+        fs::remove(flip);
+        fs::create_symlink(ToolsFile, flip);
+      }
     }
   });
   int saved = 0, refused = 0;
