@@ -98,6 +98,8 @@ struct AtEnd {
   Action action;
   ~AtEnd() { action(); }
 };
+template <typename Action>
+AtEnd(Action) -> AtEnd<Action>;
 
 // The error a refusal of the system is: 61 for no room, 70 for a read-only file system or a
 // refused permission, otherwise the one given.
