@@ -72,8 +72,8 @@ void DosDir::WriteWorkFile(const std::string& entry, std::string_view dosName,
   temp.Name(name);
   if (!temp.CloseWriting()) RaiseError(err::DiskFull, name);
   struct stat old {};
-  const bool regular =
-      ::fstatat(fd_, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  const bool have = ::fstatat(fd_, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool regular = have && S_ISREG(old.st_mode);
   // An unflushed file changes places with the old one, as Replace does; the old one then goes
   // with the temporary's name.
   if (!flushed && regular && Exchange(fd_, temp.name(), entry)) {
@@ -82,6 +82,10 @@ void DosDir::WriteWorkFile(const std::string& entry, std::string_view dosName,
     if (::renameat(fd_, temp.name().c_str(), fd_, entry.c_str()) != 0) {
       const int error = errno;
       const bool directory = error == EISDIR || error == ENOTEMPTY || error == EEXIST;
+      // Another user's entry in a directory only owners delete from cannot be replaced: it
+      // is refused naming it, as no file of the program's.
+      const bool others = (error == EPERM || error == EACCES) && have && old.st_uid != ::geteuid();
+      if (others) RaiseError(err::BadFileName, name);
       // An empty directory in the way goes; one that holds something is the user's.
       if (!directory) RaiseError(RefusalError(error, err::BadFileName), name);
       if (::unlinkat(fd_, entry.c_str(), AT_REMOVEDIR) != 0 ||

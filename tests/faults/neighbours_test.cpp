@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -282,6 +283,31 @@ TEST(SharedDirectory, ALinkOfAnotherUserIsNotFollowed) {
     }
     EXPECT_TRUE(fs::is_symlink(dir / "PIC.BSV"));
   }
+}
+
+// Run as a user other than root, the program cannot remove another user's link at a work
+// file in a shared directory: it is refused naming it, and what it leads to is untouched.
+TEST(SharedDirectory, AWorkFileLinkThatCannotBeRemovedIsRefusedNamingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant as one user and run as another";
+  TempDir base;
+  fs::permissions(base.path(), static_cast<fs::perms>(01777));
+  const Bytes victim(50, 'V');
+  Put(base.path() / "VICTIM.BSV", victim);
+  fs::create_symlink("VICTIM.BSV", base.path() / FullFile);  // root's, in nobody's way
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(3);
+    DosDir dir(base.path());
+    dir.SetOwnFiles({FullFile}, {});
+    const int error = ErrorOf([&] { dir.WriteAll(FullFile, Bytes(10, 1)); });
+    ::_exit(error == err::BadFileName ? 0 : error == 0 ? 1 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another error, 3: not nobody";
+  EXPECT_EQ(Get(base.path() / "VICTIM.BSV"), victim);
+  EXPECT_TRUE(fs::is_symlink(base.path() / FullFile));
 }
 
 // The second user plants links at the work files and at a picture name in a shared directory;
