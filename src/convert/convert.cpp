@@ -314,7 +314,10 @@ Picture Run::LoadPicture(const Input& file) {
     throw FileError{file.name, std::string("is no ") + what + " picture"};
   }
   try {
-    return ReadPicture(file.bytes, wanted);
+    // Fitted whole, a large JPEG is decoded at the scale it is fitted from.
+    return ReadPicture(file.bytes, wanted,
+                       o_.fit && !o_.crop ? std::optional(FitSize{ScreenWidth, ScreenHeight})
+                                          : std::nullopt);
   } catch (const ConvertError& e) {
     throw FileError{file.name, e.what()};
   }

@@ -52,12 +52,22 @@ enum class LevelScale { Rounded, Times4 };
 LevelScale ScaleOf(std::span<const Rgba> colours);
 PackedColor Colour6(const Rgba& c, LevelScale scale);
 
+// The size a picture of width x height is scaled down to, keeping its aspect, so that it fits
+// intoWidth x intoHeight; its own size when it fits already.
+struct FitSize {
+  int width = 0, height = 0;
+  friend bool operator==(const FitSize&, const FitSize&) = default;
+};
+FitSize FittedSize(int width, int height, int intoWidth, int intoHeight);
 enum class PictureKind { Png, Gif, Bmp, Jpeg };
 
 // The reader for a file's bytes, by what they begin with; nullopt when no reader knows them.
 std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes);
-// Throws ConvertError with the reason.
-Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind);
+// Throws ConvertError with the reason. A picture to be fitted into `fit` may be decoded at a
+// reduced scale that still covers its fitted size (a JPEG, whose decoder scales by eighths), so
+// that a camera's photo larger than the converter reads whole is taken too.
+Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind,
+                    std::optional<FitSize> fit = std::nullopt);
 
 // An indexed picture in a palette of 6-bit levels.
 struct IndexedPicture {
