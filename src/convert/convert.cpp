@@ -315,9 +315,9 @@ Picture Run::LoadPicture(const Input& file) {
   }
   try {
     // Fitted whole, a large JPEG is decoded at the scale it is fitted from.
-    return ReadPicture(file.bytes, wanted,
-                       o_.fit && !o_.crop ? std::optional(FitSize{ScreenWidth, ScreenHeight})
-                                          : std::nullopt);
+    return ReadPicture(
+        file.bytes, wanted,
+        o_.fit && !o_.crop ? std::optional(FitSize{ScreenWidth, ScreenHeight}) : std::nullopt);
   } catch (const ConvertError& e) {
     throw FileError{file.name, e.what()};
   }

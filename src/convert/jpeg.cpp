@@ -159,8 +159,8 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, std::optional<FitSize> fit,
     info.scale_denom = 8;
     for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
       jpeg_calc_output_dimensions(&info);
-      const FitSize scaled = upright(static_cast<int>(info.output_width),
-                                     static_cast<int>(info.output_height));
+      const FitSize scaled =
+          upright(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
       if (scaled.width >= wanted.width && scaled.height >= wanted.height &&
           FittedSize(scaled.width, scaled.height, fit->width, fit->height) == wanted) {
         break;

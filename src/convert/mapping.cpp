@@ -456,7 +456,7 @@ std::optional<IndexedPicture> ExactColours(const Picture& picture, int colours, 
   out.pixels.resize(picture.pixels.size());
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     out.pixels[i] = IsTransparent(picture.pixels[i]) ? static_cast<std::uint8_t>(transparent)
-                                                      : index[entryOf[found[i]]];
+                                                     : index[entryOf[found[i]]];
   }
   return out;
 }
@@ -596,8 +596,8 @@ std::vector<Cover> Covers(int from, int to) {
     Cover& c = out[static_cast<std::size_t>(o)];
     c.first = static_cast<std::size_t>(first);
     for (std::int64_t s = first; s <= last; ++s) {
-      c.share.push_back(static_cast<std::uint32_t>(std::min(high, (s + 1) * to) -
-                                                   std::max(low, s * to)));
+      c.share.push_back(
+          static_cast<std::uint32_t>(std::min(high, (s + 1) * to) - std::max(low, s * to)));
     }
   }
   return out;

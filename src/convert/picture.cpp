@@ -76,8 +76,8 @@ std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes) {
 
 FitSize FittedSize(int width, int height, int intoWidth, int intoHeight) {
   if (width <= intoWidth && height <= intoHeight) return {width, height};
-  const double f = std::min(static_cast<double>(intoWidth) / width,
-                            static_cast<double>(intoHeight) / height);
+  const double f =
+      std::min(static_cast<double>(intoWidth) / width, static_cast<double>(intoHeight) / height);
   return {std::clamp(static_cast<int>(std::floor(width * f)), 1, intoWidth),
           std::clamp(static_cast<int>(std::floor(height * f)), 1, intoHeight)};
 }
