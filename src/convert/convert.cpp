@@ -97,7 +97,7 @@ std::optional<std::string> SniffExtension(std::span<const std::uint8_t> b) {
   const std::string head(
       b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(b.size(), 16)));
   if (head.rfind("GIMP Palette", 0) == 0) return ".gpl";
-  if (IsJascPalette(b) || b.size() >= PaletteFileBytes) return ".pal";
+  if (IsJascPalette(b) || IsRiffPalette(b) || b.size() >= PaletteFileBytes) return ".pal";
   return std::nullopt;
 }
 
@@ -261,7 +261,20 @@ Palette256 Run::DisplayPalette() {
   for (const auto& entry : fs::directory_iterator(".", ec)) {
     const std::string name = entry.path().filename().string();
     if (UpperCase(name) == DefaultPaletteFile && entry.is_regular_file(ec)) {
-      return ReadPaletteOf(Load(name));
+      const Input in = Load(name);
+      if (PaletteKindOf(in) != PaletteKind::Morvin || in.bytes.size() >= PaletteFileBytes) {
+        return ReadPaletteOf(in);
+      }
+      // As MORVIN reads it at its start: the entries past the end black.
+      const std::size_t present = (in.bytes.size() + PaletteSlotBytes - 1) / PaletteSlotBytes;
+      Warn(name + " is " + Grouped(in.bytes.size()) + " bytes, short of the " +
+           Grouped(PaletteFileBytes) + " of a palette file: colours " + std::to_string(present) +
+           " to 255 are black, as MORVIN reads it");
+      try {
+        return ReadPalette(in.bytes, PaletteKind::Morvin, ShortPalette::Black);
+      } catch (const ConvertError& e) {
+        throw FileError{name, e.what()};
+      }
     }
   }
   return VgaDefault();
