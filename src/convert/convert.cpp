@@ -201,7 +201,8 @@ void Run::RefuseCommand(Kind from, Kind to, const std::string& in, const std::st
       {"--colours", picture, "a picture input (its new palette)"},
       {"--dither", picture, "a picture input"},
       {"--match", picture, "a picture input"},
-      {"--transparent", picture, "a picture input"},
+      {"--transparent", picture || (from == Kind::Bsv && (outExt == ".png" || outExt == ".gif")),
+       "a picture input, and a BSV written as PNG or GIF"},
       {"--crop", picture, "a picture input"},
       {"--fit", picture, "a picture input"},
       {"--scale", to == Kind::Picture, "a PNG, GIF or BMP output"},
@@ -502,7 +503,7 @@ void Run::WritePicture(IndexedPicture pic, const std::string& out, const std::st
     Write(out, WriteBmp(pic, scale));
   } else {
     if (scale > 1) pic = Enlarged(pic, scale);
-    const std::vector<std::uint8_t> bytes = WriteGif87a(pic);
+    const std::vector<std::uint8_t> bytes = WriteGif(pic);
     Write(out, bytes);
     WarnGifSize(out, bytes.size());
   }
@@ -542,6 +543,11 @@ void Run::Convert(const std::string& inName, const std::string& out) {
   } else if (*from == Kind::Bsv && *to == Kind::Picture) {
     IndexedPicture pic = LoadBsv(in);
     pic.palette = DisplayPalette();
+    // The colour a sheet was made transparent with, clear again.
+    pic.transparent = o_.transparent;
+    if (pic.transparent && outExt == ".gif") {
+      Warn(out + " is GIF89a, for its transparent colour: MORVIN's Load G reads GIF87a only");
+    }
     WritePicture(pic, out, outExt);
   } else if (*from == Kind::Picture && *to == Kind::Picture) {
     WritePicture(Mapped(Framed(LoadPicture(in), in.name, true), in.name), out, outExt);

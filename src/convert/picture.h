@@ -74,12 +74,16 @@ struct IndexedPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
   std::array<PackedColor, 256> palette{};
+  // The index shown clear in a PNG or GIF, when there is one.
+  std::optional<int> transparent;
 };
 
-// Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`.
+// Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`; the transparent index
+// clear.
 std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale);
 // GIF87a: one image, a global table of the fewest entries (a power of two) that holds every
-// index used, no extensions.
-std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture);
+// index used, no extensions. With a transparent index, GIF89a and a graphic control extension
+// that gives it (MORVIN's Load G reads GIF87a only).
+std::vector<std::uint8_t> WriteGif(const IndexedPicture& picture);
 
 }  // namespace morvin

@@ -313,6 +313,40 @@ TEST(NewPalette, TheQuantizerRunsOnOneThreadAndTheConverterDoesNotLinkItsRuntime
   EXPECT_EQ(dynamic.find("libgomp"), std::string::npos) << dynamic;
 }
 
+TEST(BsvPreview, TheTransparentColourOfASheetIsClearAgainInPngAndGif) {
+  Scratch dir;
+  // A 4x2 sprite, its corners clear, made into a BSV with colour 5 for the clear pixels.
+  std::vector<Rgba> px(8, Rgba{201, 41, 41, 255});
+  px[1] = Rgba{41, 201, 41, 255};
+  for (std::size_t i : {0u, 3u, 4u, 7u}) px[i] = Rgba{0, 0, 0, 0};
+  Write("hero.png", RgbaPng(4, 2, px));
+  ASSERT_EQ(Convert({"--transparent", "5", "hero.png", "HERO.BSV"}).status, 0);
+  for (const char* out : {"back.png", "back.gif"}) {
+    SCOPED_TRACE(out);
+    const Result r = Convert({"--palette", "HERO.PAL", "--transparent", "5", "HERO.BSV", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bool gif = std::string(out).ends_with(".gif");
+    EXPECT_EQ(r.err.find("GIF89a") != std::string::npos, gif) << r.err;
+    const Bytes bytes = Read(out);
+    const Picture pic = ReadPicture(bytes, gif ? PictureKind::Gif : PictureKind::Png);
+    ASSERT_EQ(pic.pixels.size(), px.size());
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      EXPECT_EQ(IsTransparent(pic.pixels[i]), IsTransparent(px[i])) << i;
+      if (!IsTransparent(px[i])) {
+        EXPECT_EQ(Rounded6(pic.pixels[i]), Rounded6(px[i])) << i;
+      }
+    }
+  }
+  // Without --transparent the preview is opaque, and a GIF stays GIF87a.
+  ASSERT_EQ(Convert({"--palette", "HERO.PAL", "HERO.BSV", "plain.gif"}).status, 0);
+  const Bytes plainGif = Read("plain.gif");
+  EXPECT_EQ(std::string(plainGif.begin(), plainGif.begin() + 6), "GIF87a");
+  const Picture plain = ReadPicture(plainGif, PictureKind::Gif);
+  EXPECT_TRUE(std::none_of(plain.pixels.begin(), plain.pixels.end(), IsTransparent));
+  // A BMP has no transparent colour to give.
+  EXPECT_EQ(Convert({"--transparent", "5", "HERO.BSV", "back.bmp"}).status, 2);
+}
+
 }  // namespace
 
 }  // namespace morvin
