@@ -91,7 +91,7 @@ constexpr int CoarseSide = 256 >> CoarseShift, FineSide = 256 >> FineShift;
 PerceptualColour::PerceptualColour(const Palette256& palette)
     : coarse_(CoarseSide * CoarseSide * CoarseSide), fine_(FineSide * FineSide * FineSide) {
   for (std::size_t j = 0; j < 256; ++j) {
-    const ColorLevels c = SplitColor(palette[j]);
+    const ColourLevels c = SplitColour(palette[j]);
     entries_[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
   }
   coarseReach_ = ReachOf(CoarseShift);
@@ -216,7 +216,7 @@ IndexedPicture MapWith(const Picture& picture, const Palette256& palette, bool d
   }
   std::array<std::array<int, 3>, 256> colours{};
   for (std::size_t j = 0; j < 256; ++j) {
-    const ColorLevels c = SplitColor(palette[j]);
+    const ColourLevels c = SplitColour(palette[j]);
     colours[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
   }
   // The error still to be spread, per channel in sixteenths, for this row and the next (one cell
@@ -336,7 +336,7 @@ std::vector<std::uint8_t> MergeColours(const std::vector<ColourCount>& colours, 
   std::vector<Cluster> c(n);
   std::vector<std::size_t> root(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const ColorLevels l = SplitColor(colours[i].colour);
+    const ColourLevels l = SplitColour(colours[i].colour);
     const double p = colours[i].pixels;
     c[i].sum[0] = l.red * p;
     c[i].sum[1] = l.green * p;
@@ -397,7 +397,7 @@ std::vector<std::uint8_t> MergeColours(const std::vector<ColourCount>& colours, 
     auto mean = [&](std::size_t k) {
       return static_cast<int>(std::lround(c[i].sum[k] / c[i].pixels));
     };
-    const PackedColor v = PackColor(mean(0), mean(1), mean(2));
+    const PackedColor v = PackColour(mean(0), mean(1), mean(2));
     const auto same = std::find(left.begin(), left.end(), v);
     clusterEntry[i] = static_cast<std::uint8_t>(same - left.begin());
     if (same == left.end()) left.push_back(v);
@@ -513,7 +513,7 @@ IndexedPicture Quantize(const Picture& picture, int colours, bool dither, int tr
       slot[k] = static_cast<std::uint8_t>(transparent);
       continue;
     }
-    const PackedColor v = PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+    const PackedColor v = PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
     int same = 0;
     while (same < next && (out.palette[static_cast<std::size_t>(same)] != v ||
                            (anyTransparent && same == transparent))) {

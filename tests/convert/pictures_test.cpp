@@ -34,7 +34,7 @@ Picture Solid(int w, int h, const std::vector<Rgba>& pixels) {
 }
 
 PackedColor Rounded6(const Rgba& c) {
-  return PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+  return PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
 }
 
 // The mean of the area of the picture that pixel (ox, oy) of a `ow` x `oh` result covers, each
@@ -136,7 +136,7 @@ TEST(Fit, TheCommandTakesACheckerboardToItsMean) {
   ASSERT_EQ(used.size(), 1u);
   std::array<PackedColor, 256> pal{};
   ReadPaletteSlots(Read("BOARD.PAL"), pal);
-  EXPECT_EQ(pal[*used.begin()], PackColor(Level6(126), 0, Level6(126)));
+  EXPECT_EQ(pal[*used.begin()], PackColour(Level6(126), 0, Level6(126)));
 }
 
 // A photo-like JPEG of `w` x `h` with a camera's 2x2 subsampled colour.
@@ -186,7 +186,7 @@ TEST(JpegReader, ATwentyFourMegapixelPhotoIsFittedAndRefusedOnlyWithoutFit) {
 std::vector<PackedColor> SpreadColours(int n) {
   std::vector<PackedColor> out;
   for (int i = 0; static_cast<int>(out.size()) < n; ++i) {
-    out.push_back(PackColor(i % 7 * 9 + 3, i / 7 % 7 * 9 + 3, i / 49 % 7 * 9 + 3));
+    out.push_back(PackColour(i % 7 * 9 + 3, i / 7 % 7 * 9 + 3, i / 49 % 7 * 9 + 3));
   }
   return out;
 }
@@ -210,8 +210,8 @@ TEST(NewPalette, APictureOfAFewMoreColoursThanThePaletteKeepsAllButTheClosestExa
     SCOPED_TRACE(c.what);
     std::vector<PackedColor> colours = SpreadColours(c.spread);
     // The closest pair: one level of green from colour 5, with fewer pixels than it.
-    const ColorLevels five = SplitColor(colours[5]);
-    colours.push_back(PackColor(five.red, five.green + 1, five.blue));
+    const ColourLevels five = SplitColour(colours[5]);
+    colours.push_back(PackColour(five.red, five.green + 1, five.blue));
     const std::size_t near = colours.size() - 1;
     Picture pic;
     std::map<PackedColor, int> count;
@@ -235,8 +235,8 @@ TEST(NewPalette, APictureOfAFewMoreColoursThanThePaletteKeepsAllButTheClosestExa
       }
       ++opaque;
       used.insert(out.pixels[i]);
-      const ColorLevels want = SplitColor(Rounded6(pic.pixels[i]));
-      const ColorLevels got = SplitColor(out.palette[out.pixels[i]]);
+      const ColourLevels want = SplitColour(Rounded6(pic.pixels[i]));
+      const ColourLevels got = SplitColour(out.palette[out.pixels[i]]);
       const int d = std::max({std::abs(want.red - got.red), std::abs(want.green - got.green),
                               std::abs(want.blue - got.blue)});
       worst = std::max(worst, d);

@@ -53,7 +53,7 @@ TEST(UserPalettes, ARawPaletteOfEightBitLevelsFromPillowIsReadInItsColours) {
     int r = 0, g = 0, b = 0;
     ASSERT_TRUE(levels >> r >> g >> b);
     // Pillow's grey ramp has levels that are no multiple of 4: each is rounded to 6 bits.
-    EXPECT_EQ(pal[i], PackColor(Level6(r), Level6(g), Level6(b))) << i;
+    EXPECT_EQ(pal[i], PackColour(Level6(r), Level6(g), Level6(b))) << i;
   }
   // And the command reads it as a palette to map onto, and converts it.
   ASSERT_EQ(Convert({"game.pal", "GAME.PAL"}).status, 0);
@@ -112,8 +112,8 @@ TEST(UserPalettes, RiffPalettesAreReadWhateverTheirChunksAndDamagedOnesRefused) 
     const Palette256 pal = ReadPalette(c.file, PaletteKind::Riff);
     for (std::size_t i = 0; i < 256; ++i) {
       const Rgba want = i < c.colours.size() ? c.colours[i] : Rgba{};
-      const PackedColor v = c.times4 ? PackColor(want.r / 4, want.g / 4, want.b / 4)
-                                     : PackColor(Level6(want.r), Level6(want.g), Level6(want.b));
+      const PackedColor v = c.times4 ? PackColour(want.r / 4, want.g / 4, want.b / 4)
+                                     : PackColour(Level6(want.r), Level6(want.g), Level6(want.b));
       EXPECT_EQ(pal[i], v) << i;
     }
   }
@@ -142,7 +142,7 @@ TEST(UserPalettes, AShortDefaultPalShowsABsvInItsColoursAndTheRestBlackWithAWarn
   const Bytes px = {0, 3, 7, 8, 9, 200};
   std::array<PackedColor, 256> full{};
   for (int i = 0; i < 256; ++i) {
-    full[static_cast<std::size_t>(i)] = PackColor(i % 60 + 3, 63 - i % 64, 10);
+    full[static_cast<std::size_t>(i)] = PackColour(i % 60 + 3, 63 - i % 64, 10);
   }
   const Bytes whole = PalFile(full);
   const struct {
@@ -167,9 +167,10 @@ TEST(UserPalettes, AShortDefaultPalShowsABsvInItsColoursAndTheRestBlackWithAWarn
     for (std::size_t i = 0; i < px.size(); ++i) {
       const std::size_t k = px[i];
       // Entry 8 of a 1,025-byte file has its first byte, the red level; the rest are 0.
-      const PackedColor want = k < c.present              ? full[k]
-                               : k == 8 && c.size == 1025 ? PackColor(SplitColor(full[8]).red, 0, 0)
-                                                          : 0;
+      const PackedColor want = k < c.present ? full[k]
+                               : k == 8 && c.size == 1025
+                                   ? PackColour(SplitColour(full[8]).red, 0, 0)
+                                   : 0;
       EXPECT_EQ(pic.pixels[i], Colour8(want)) << i;
     }
   }
