@@ -360,14 +360,17 @@ void FileSet::Commit() {
     const std::string refusal = RenameRefusal(p.temp, p.path);
     if (!refusal.empty()) throw FileError{p.target, refusal};
   }
-  // All the renames, or (should one fail after all) none after it; a signal waits for them.
-  HeldSignals held;
-  for (Pending& p : pending_) {
-    if (::rename(p.temp.c_str(), p.path.c_str()) != 0) {
-      throw FileError{p.target, Reason("cannot be written: ", errno)};
+  {
+    // All the renames, or (should one fail after all) none after it; a signal waits for them,
+    // though not for standard output, which may wait on its reader.
+    HeldSignals held;
+    for (Pending& p : pending_) {
+      if (::rename(p.temp.c_str(), p.path.c_str()) != 0) {
+        throw FileError{p.target, Reason("cannot be written: ", errno)};
+      }
+      DropTemporary(p.temp);
+      p.temp.clear();
     }
-    DropTemporary(p.temp);
-    p.temp.clear();
   }
   pending_.clear();
   if (stdoutUsed_) {

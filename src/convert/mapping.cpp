@@ -416,27 +416,27 @@ std::optional<IndexedPicture> ExactColours(const Picture& picture, int colours, 
   IndexedPicture out;
   out.width = picture.width;
   out.height = picture.height;
-  // Per pixel, the number of its colour among those found.
-  std::vector<std::uint16_t> found(picture.pixels.size());
+  // Per 6-bit colour, its number among those found.
   std::vector<std::int16_t> slot(CacheCells, -1);
-  std::vector<ColourCount> list;
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const Rgba& c = picture.pixels[i];
-    if (IsTransparent(c)) continue;
+  auto slotOf = [&](const Rgba& c) -> std::int16_t& {
     const PackedColor v = Colour6(c, scale);
-    std::int16_t& s =
-        slot[static_cast<std::size_t>((v & 63) | (v >> 8 & 63) << 6 | (v >> 16 & 63) << 12)];
+    return slot[static_cast<std::size_t>((v & 63) | (v >> 8 & 63) << 6 | (v >> 16 & 63) << 12)];
+  };
+  std::vector<ColourCount> list;
+  for (const Rgba& c : picture.pixels) {
+    if (IsTransparent(c)) continue;
+    std::int16_t& s = slotOf(c);
     if (s < 0) {
       if (list.size() == most) return std::nullopt;
       s = static_cast<std::int16_t>(list.size());
-      list.push_back({v, 0});
+      list.push_back({Colour6(c, scale), 0});
     }
     ++list[static_cast<std::size_t>(s)].pixels;
-    found[i] = static_cast<std::uint16_t>(s);
   }
   std::vector<std::uint8_t> entryOf(list.size());
   std::vector<PackedColor> entries;
   if (list.size() > static_cast<std::size_t>(room)) {
+    if (room < 1) return std::nullopt;
     entryOf = MergeColours(list, room, entries);
   } else {
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -455,8 +455,9 @@ std::optional<IndexedPicture> ExactColours(const Picture& picture, int colours, 
   }
   out.pixels.resize(picture.pixels.size());
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    out.pixels[i] = IsTransparent(picture.pixels[i]) ? static_cast<std::uint8_t>(transparent)
-                                                     : index[entryOf[found[i]]];
+    const Rgba& c = picture.pixels[i];
+    out.pixels[i] = IsTransparent(c) ? static_cast<std::uint8_t>(transparent)
+                                     : index[entryOf[static_cast<std::size_t>(slotOf(c))]];
   }
   return out;
 }

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "convert/convert_run.h"
 #include "convert/encode_test_util.h"
+#include "convert/files.h"
 #include "formats/bsv.h"
 #include "harness/tempdir.h"
 
@@ -140,6 +142,30 @@ TEST(ConvertFileSafety, NoOutputReplacesAnInputByAnyNameOrStream) {
     }
     EXPECT_EQ(after, kept);
   }
+}
+
+TEST(ConvertFileSafety, ADirectoryThatTakesAnOutputsNameStopsEveryRename) {
+  Scratch dir;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    FileSet files(in, out);
+    const Bytes bsv = SmallBsv();
+    files.Write("A.BSV", bsv, FileSet::Role::Named, false);
+    files.Write("A.PAL", PalFile(DistinctPalette()), FileSet::Role::Side, false, "A.BSV");
+    // Made after the outputs were written and before they are renamed.
+    fs::create_directory("A.PAL");
+    try {
+      files.Commit();
+      ADD_FAILURE() << "committed over a directory";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.file, "A.PAL");
+      EXPECT_NE(e.reason.find("is a directory"), std::string::npos) << e.reason;
+    }
+    EXPECT_FALSE(fs::exists("A.BSV"));
+  }
+  EXPECT_FALSE(AnyTemporary(dir.path()));
+  EXPECT_TRUE(fs::is_directory("A.PAL"));
 }
 
 // Root only: another user (nobody) in a sticky world-writable directory that holds root's files.
