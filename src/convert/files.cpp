@@ -335,9 +335,14 @@ void FileSet::Write(const std::string& target, std::span<const std::uint8_t> byt
   }
 
   std::string temp = (fs::path(DirectoryOf(path)) / ".morvin-convert-XXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw FileError{target, Reason("cannot be written: ", errno)};
-  AddTemporary(temp);
+  int fd = -1;
+  {
+    // Made and listed for the signals at once: none comes between.
+    HeldSignals held;
+    fd = ::mkstemp(temp.data());
+    if (fd < 0) throw FileError{target, Reason("cannot be written: ", errno)};
+    AddTemporary(temp);
+  }
   pending_.push_back({temp, path, target});
   std::size_t done = 0;
   int error = 0;

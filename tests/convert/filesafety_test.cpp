@@ -262,11 +262,15 @@ TEST(ConvertFileSafety, AnEndingSignalLeavesEveryOutputOrNoneAndNoTemporary) {
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     return status;
   };
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run(0, std::chrono::microseconds(-1)), 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
-  ASSERT_EQ(Snapshot(dir / "out").size(), 16u);
+  // The shortest of three whole runs, so that the stops below come while one works.
+  auto whole = std::chrono::microseconds::max();
+  for (int k = 0; k < 3; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(0, std::chrono::microseconds(-1)), 0);
+    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - start));
+    ASSERT_EQ(Snapshot(dir / "out").size(), 16u);
+  }
   // Stopped at every tenth of the run, by each of the signals.
   int stopped = 0;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
