@@ -1,10 +1,8 @@
 #include "convert/files.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -123,21 +122,29 @@ void DropTemporary(const std::string& path) {
   }
 }
 
-// The process may replace another user's file in a sticky directory (CAP_FOWNER).
+// The process may replace another user's file in a sticky directory: it has CAP_FOWNER (bit 3
+// of the effective set the kernel shows), or is root where no such set is shown.
 bool MayReplaceOthersFiles() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
-  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+  constexpr unsigned CapFowner = 3;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapEff:", 0) == 0) {
+      return (std::strtoull(line.c_str() + 7, nullptr, 16) >> CapFowner & 1) != 0;
+    }
+  }
+  return ::geteuid() == 0;
 }
 
 // Something is mounted on the name (a bind-mounted file too), which no rename replaces.
 bool IsMountPoint(const std::string& path, const struct stat& directory) {
+#ifdef STATX_ATTR_MOUNT_ROOT
   struct statx x {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &x) == 0 &&
       (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
     return (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }
+#endif
+  // Without statx's answer, a file of another file system.
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && st.st_dev != directory.st_dev;
 }
