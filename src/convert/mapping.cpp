@@ -1,6 +1,5 @@
 #include "convert/mapping.h"
 
-#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -11,18 +10,18 @@
 #include <span>
 #include <string>
 
+extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
+
 namespace morvin {
 
 namespace {
 
 // One thread for libimagequant's OpenMP runtime: on a picture of the screen's size, starting its
 // threads costs more than they save. The runtime comes with libimagequant, which links it; the
-// converter uses nothing else of it, so it is looked up rather than linked.
+// converter uses nothing else of it, so the call is a weak reference that the runtime, loaded
+// with libimagequant, fills in (and that stays empty where libimagequant has no OpenMP).
 void OneQuantizerThread() {
-  using SetThreads = void (*)(int);
-  static const auto set =
-      reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-  if (set != nullptr) set(1);
+  if (omp_set_num_threads != nullptr) omp_set_num_threads(1);
 }
 
 [[noreturn]] void Fail(const std::string& reason) {
