@@ -1,12 +1,12 @@
 // MORVIN's page in Debian's Chromium headless, driven through puppeteer-core at a person's
 // timings, the screen read back from screenshots at the centres of the program's pixels.
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, extname, dirname } from 'node:path';
+import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { serve as serveFolder } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = join(here, '..', '..');
@@ -27,26 +27,8 @@ export const buttons = (() => {
   return Object.fromEntries(table.map((b) => [b.name, b]));
 })();
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css' };
-
-// The build folder as any static web server serves it.
-export function serve(dir = buildDir) {
-  const server = createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = join(dir, path === '/' ? 'index.html' : path);
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store' });
-      res.end(body);
-    } catch (e) {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// The build folder as a deployment serves it.
+export const serve = (dir = buildDir) => serveFolder(dir);
 
 export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), 'morvin-chromium-'));
@@ -141,8 +123,22 @@ export class Session {
     return this;
   }
 
-  async reload() {
-    await this.page.reload();
+  // A reload that expects the page's question before leaving (accepted) or none.
+  async reload({ asks = false } = {}) {
+    const asked = [];
+    const answer = (d) => {
+      asked.push(d.type());
+      d.accept();
+    };
+    this.page.on('dialog', answer);
+    try {
+      await this.page.reload();
+    } finally {
+      this.page.off('dialog', answer);
+    }
+    if (asks !== asked.includes('beforeunload')) {
+      throw new Error(asks ? 'the page did not ask before leaving' : 'the page asked: ' + asked);
+    }
     await this.pastWelcome();
   }
 
@@ -279,7 +275,7 @@ export class Session {
   // (it shows the program's changes within half a second), so no read depends on that timer.
   async files() {
     const caughtUp = await this.page.waitForFunction(() => {
-      const shown = Object.fromEntries([...document.querySelectorAll('#files li')].map((li) => [
+      const shown = Object.fromEntries([...document.querySelectorAll('#files li, #own-files li')].map((li) => [
         li.dataset.name, Number(li.querySelector('.size').textContent.replace(/\D/g, ''))]));
       const dir = Module.morvin.directory;
       const held = FS.readdir(dir).map((name) => [name, FS.stat(dir + '/' + name)])
