@@ -590,13 +590,16 @@ test('upright on a phone the picture takes the width; on a tablet the strip work
       JSON.stringify(layout));
     assert.ok(layout.strip.height > 0);
     const normal = (t) => t.white(50, 60) && t.white(9, 9, false);
-    // View: the full-screen view and back.
+    // View: in a tool, the full-screen view and back.
+    await s.click(B.Line.at.x, B.Line.at.y);
+    assert.ok(await toolRuns(s));
     await s.page.click('#view');
     assert.ok(await s.waitFor((t) => !normal(t)));
     await s.page.click('#view');
     assert.ok(await s.waitFor(normal));
     // Right button: the Save tool's right click asks for the kind of save; the keyboard's field
     // answers the prompts.
+    await backTo(s, B.Save);
     await s.page.click('[data-press="2"]');
     const at = s.point(B.Save.at.x, B.Save.at.y);
     await s.page.touchscreen.tap(at.x, at.y);
