@@ -30,8 +30,25 @@ export const buttons = (() => {
 // The build folder as a deployment serves it.
 export const serve = (dir = buildDir) => serveFolder(dir);
 
+// The browser of the run: Debian's Chromium (CDP), or with MORVIN_BROWSER=firefox Debian's
+// Firefox ESR through WebDriver BiDi.
+export const firefox = process.env.MORVIN_BROWSER === 'firefox';
+
 export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'morvin-chromium-'));
+  const profile = mkdtempSync(join(tmpdir(), 'morvin-browser-'));
+  if (firefox) {
+    const browser = await puppeteer.launch({
+      browser: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath: process.env.MORVIN_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      userDataDir: profile,
+      defaultViewport: null,
+      extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
+    });
+    browser.profile = profile;
+    return browser;
+  }
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--hide-scrollbars', '--force-device-scale-factor=1'];
@@ -149,7 +166,7 @@ export class Session {
       throw new Error('the welcome screen never appeared');
     }
     await sleep(200);
-    await this.page.keyboard.press('Space');
+    await this.page.keyboard.press(' ');
     if (!(await this.waitFor((s) => s.white(50, 60) && s.white(319, 60) && s.white(185, 135)))) {
       throw new Error('the canvas frame never appeared after the welcome key');
     }

@@ -6,7 +6,11 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rm
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buttons as B, close, decodePng, launch, serve, Session, sleep } from './lib.mjs';
+import { buttons as B, close, decodePng, firefox, launch, serve, Session, sleep } from './lib.mjs';
+
+// Firefox runs the main cases; downloads, the network's switch and touch emulation are driven
+// through Chromium's DevTools protocol.
+const chromiumOnly = { skip: firefox && "Chromium's DevTools protocol only" };
 
 let server, url;
 before(async () => {
@@ -146,7 +150,7 @@ test('a line, a box, a fill, a brush stroke, a block paste and a zoom cell are s
 // At a fractional device pixel ratio and an odd page size: a line dragged out of the canvas
 // onto the panel goes on to the canvas's edge, the release out there ends it, and the picture
 // as a 320x200 PNG holds it.
-test('a drag that leaves the canvas draws to the edge and its release is seen', async () => {
+test('a drag that leaves the canvas draws to the edge and its release is seen', chromiumOnly, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     await withPage(async (s) => {
@@ -295,7 +299,7 @@ function makeGif(dir) {
   return path;
 }
 
-test('a GIF uploaded through the panel is shown by Load G; download and delete', async () => {
+test('a GIF uploaded through the panel is shown by Load G; download and delete', chromiumOnly, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     const gif = makeGif(dir);
@@ -500,7 +504,7 @@ test('Tab leaves the canvas, the canvas shows its focus, and panel actions give 
   });
 });
 
-test('the PNGs hold the picture itself, the part outside the canvas too', async () => {
+test('the PNGs hold the picture itself, the part outside the canvas too', chromiumOnly, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     await withPage(async (s) => {
@@ -568,7 +572,7 @@ test('an upload of a name that is there asks before it replaces the file', async
   }
 });
 
-test('upright on a phone the picture takes the width; on a tablet the strip works', async () => {
+test('upright on a phone the picture takes the width; on a tablet the strip works', chromiumOnly, async () => {
   const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
   await withPage(async (s) => {
     const layout = await s.page.evaluate(() => {
@@ -615,7 +619,7 @@ test('upright on a phone the picture takes the width; on a tablet the strip work
   }, { viewport: { width: 1024, height: 768, hasTouch: true, isMobile: true, deviceScaleFactor: 1 } });
 });
 
-test('offline after the first visit the page reloads from its own copy', async () => {
+test('offline after the first visit the page reloads from its own copy', chromiumOnly, async () => {
   await withPage(async (s) => {
     await s.page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
       navigator.serviceWorker.ready.then(() => false), { timeout: 10000 }).catch(() => {});

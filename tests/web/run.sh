@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's tests: builds the page and the headless tests for wasm (scripts/web.sh --build),
-# runs those tests under node, then drives the page in Debian's Chromium headless through
-# puppeteer-core as pinned in package-lock.json.
+# runs those tests under node, then drives the page in Debian's Chromium headless and its main
+# cases in Debian's Firefox ESR through puppeteer-core as pinned in package-lock.json.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MORVIN_WEB_TESTS=ON bash "$ROOT/scripts/web.sh" --build
@@ -22,6 +22,8 @@ trap 'rm -rf "$work"' EXIT
   "$BUILD/morvin_tests.js" --gtest_brief=1 "--gtest_filter=-$filter")
 
 cd "$ROOT/tests/web"
-# Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
+# Puppeteer's own browser download is not wanted: the suite runs Debian's chromium, then its
+# main cases in Debian's Firefox ESR.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs
+MORVIN_WEB_BUILD=$BUILD MORVIN_BROWSER=firefox node --test --test-concurrency=1 morvin.test.mjs
