@@ -7,7 +7,7 @@ Module.morvinKeep = (() => {
   const store = 'picture';
   const key = 'last';
   let saved = null;  // the fingerprint of the picture as last saved or loaded, or as started
-  // A save or a load ran: its picture is taken at the program's next wait or store of files.
+  // A save or a load ran: the picture it leaves is taken at the program's next wait.
   let pending = false;
 
   // The whole picture in its forms, read at once: the program's buffers may move.
@@ -24,14 +24,13 @@ Module.morvinKeep = (() => {
     };
   };
 
+  // The picture when it differs from the saved one. While a save or a load runs, the picture
+  // is its business: not unsaved, and not kept.
   const unsavedPicture = () => {
+    if (pending) return null;
     const p = picture();
     if (!p) return null;
-    // The first picture is the fresh black one; after a save or a load, the one it left.
-    if (saved === null || pending) {
-      saved = p.fingerprint;
-      pending = false;
-    }
+    if (saved === null) saved = p.fingerprint;  // the first picture is the fresh black one
     return p.fingerprint !== saved ? p : null;
   };
 
@@ -59,6 +58,7 @@ Module.morvinKeep = (() => {
 
   // The copy as the picture stands: kept while unsaved, dropped once saved.
   const keep = () => {
+    if (pending) return;
     const p = unsavedPicture();
     withStore('readwrite', (s) => (p ? s.put({ bsv: p.bsv, pal: p.pal }, key) : s.delete(key)))
       .catch(() => {});  // no storage: nothing to keep it in
@@ -117,7 +117,11 @@ Module.morvinKeep = (() => {
     savedOrLoaded: () => { pending = true; },
     // The program waits for the user: a save or load before it has finished.
     idle: () => {
-      if (pending) unsavedPicture();
+      if (!pending) return;
+      const p = picture();
+      pending = false;
+      if (p) saved = p.fingerprint;
+      keep();
     },
     unsaved: () => unsavedPicture() !== null,
   };
