@@ -74,13 +74,13 @@ IndexedPicture Icon(const std::vector<std::uint8_t>& toolsIco) {
   }
   const auto& palette = DefaultPalette();
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    icon.palette[i] = PackColor(palette[i].r, palette[i].g, palette[i].b);
+    icon.palette[i] = PackColour(palette[i].r, palette[i].g, palette[i].b);
   }
   return icon;
 }
 
 std::string Hex(PackedColor colour) {
-  const ColorLevels c = SplitColor(colour);
+  const ColourLevels c = SplitColour(colour);
   std::ostringstream hex;
   hex << '#' << std::hex;
   for (int level : {c.red, c.green, c.blue}) {

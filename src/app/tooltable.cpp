@@ -1,5 +1,8 @@
 #include "app/tooltable.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/app.h"
 #include "loadsave/loadsave.h"
 #include "tools/tools.h"
@@ -33,6 +36,10 @@ constexpr ToolButton Buttons[] = {
     {.place = Right(6), .operation = BlockTool},
     {.place = Right(7), .operation = ZoomEditor},
 };
+// std::all_of, not the ranges form, which emscripten's libc++ lacks.
+static_assert(std::all_of(std::begin(Buttons), std::end(Buttons), [](const ToolButton& b) {
+  return 0 <= b.place.row && b.place.row < ButtonRows;
+}));
 
 }  // namespace
 

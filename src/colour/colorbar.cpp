@@ -38,7 +38,7 @@ void DrawColorBar(Program& p) {
 }
 
 void ColorBarClick(Program& p) {
-  if (FullScreen(p)) return;
+  if (InFullScreen(p)) return;
   Screen& sc = p.screen();
   const MouseState click = p.state.mouse;
   const int x = click.x;

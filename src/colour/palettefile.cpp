@@ -38,7 +38,7 @@ void ConvertPicture(Program& p) {
     scr.PrintText("Working...", false);
     scr.PrintNumber(c * 100 / 255, false);
     scr.PrintText("%", true);
-    const int nearest = NearestEntry(SplitColor(pal.current[c]), fresh, ConvertTolerance);
+    const int nearest = NearestEntry(SplitColour(pal.current[c]), fresh, ConvertTolerance);
     if (nearest >= 0) pal.remap[c] = static_cast<std::int16_t>(nearest);
   }
   SwitchView(p);

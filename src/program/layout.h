@@ -30,6 +30,9 @@ inline constexpr int ArrowsLeft = 50, SwatchesLeft = 60, SwatchesRight = 212, Sw
 inline constexpr int ColumnLine = 19;
 inline constexpr int ToolbarEnd = 39;
 inline constexpr std::array ButtonRowLines{0, 19, 38, 57, 76, 95, 113, 131, 149};
+// A row of buttons lies between its line and the next one, so there is one line more than rows.
+inline constexpr int ButtonRows = 8;
+static_assert(ButtonRowLines.size() == ButtonRows + 1, "InButton reads the line below a row");
 
 // Between the toolbar's outer lines, where a click chooses a button. (A press anywhere left of
 // ToolbarEnd ends a tool.)

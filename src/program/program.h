@@ -76,7 +76,8 @@ struct Program {
   Screen& screen() { return machine.screen; }
 };
 
-inline bool FullScreen(const Program& p) {
+// Whether the full-screen view is up.
+inline bool InFullScreen(const Program& p) {
   return p.state.fullScreen;
 }
 

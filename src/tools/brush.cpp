@@ -140,7 +140,7 @@ void BrushEditor(Program& p) {
 void BrushTool(Program& p) {
   p.machine.WaitButtonsUp();
   if (p.state.mouse.buttons == 2) BrushEditor(p);
-  ToolEntry(p, BlockCopy::No);
+  ToolEntry(p, WriteBlockFile::No);
   RunToolLoop(p, ToolPass{.action = EveryPass(BrushPass)});
 }
 

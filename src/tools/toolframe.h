@@ -14,7 +14,7 @@ namespace morvin {
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
 bool MayDraw(const Program& p);
 // The may-draw test of a tool that acts wherever the pointer is.
-bool Everywhere(const Program& p);
+bool MayDrawAnywhere(const Program& p);
 
 // The readout of the pointer's canvas position, and the view switch on Escape or the middle
 // button alone.
@@ -24,9 +24,9 @@ void ShowPointerPos(Program& p);
 void SnapshotCanvas(Program& p, std::string_view fileName);
 // Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
 // and zoom do).
-enum class BlockCopy { No, Yes };
+enum class WriteBlockFile { No, Yes };
 // Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
-void ToolEntry(Program& p, BlockCopy blockCopy);
+void ToolEntry(Program& p, WriteBlockFile writeBlockFile);
 
 // The background of the current view: the canvas at (51,1) in the normal view, the whole screen
 // at (0,0) in the full-screen view. The caller hides the pointer around these.

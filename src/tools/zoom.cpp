@@ -21,7 +21,7 @@ constexpr int GridTop = 35;
 bool InPickerBounds(const Program& p) {
   const int x = p.state.mouse.x;
   const int y = p.state.mouse.y;
-  if (FullScreen(p)) return x < 290 && y < 180;
+  if (InFullScreen(p)) return x < 290 && y < 180;
   return 50 <= x && x <= 288 && 0 <= y && y <= 114;
 }
 
@@ -87,7 +87,7 @@ void ZoomEdit(Program& p, int px, int py) {
   Screen& screen = p.screen();
   p.machine.MouseVisible(0);
   CaptureToFile(p, {px + 1, py + 1, px + 30, py + 20}, ZoomFile);
-  if (FullScreen(p)) {
+  if (InFullScreen(p)) {
     SwitchView(p);
     SetCanvasClip(p.screen());
   }
@@ -123,13 +123,13 @@ void PickerPass(Program& p, Picker& picker) {
     SaveWorkFile(p, BlockFile);
     picker.capturedView = s.fullScreen;
     // A view switch ends a stay inside the normal view's bounds.
-    if (FullScreen(p) && picker.pointerHidden) {
+    if (InFullScreen(p) && picker.pointerHidden) {
       p.machine.MouseVisible(1);
       picker.pointerHidden = false;
     }
   }
   const bool inside = InPickerBounds(p);
-  if (!FullScreen(p) && inside != picker.pointerHidden) {
+  if (!InFullScreen(p) && inside != picker.pointerHidden) {
     p.machine.MouseVisible(inside ? 0 : 1);
     picker.pointerHidden = inside;
   }
@@ -151,9 +151,9 @@ void PickerPass(Program& p, Picker& picker) {
 
 void ZoomEditor(Program& p) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   Picker picker{p.state.fullScreen};
-  RunToolLoop(p, {.mayDraw = Everywhere,
+  RunToolLoop(p, {.mayDraw = MayDrawAnywhere,
                   .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
 }
 

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -103,7 +102,7 @@ struct WholePictureData {
     bsv = BsvFile(block, block.size());
     std::array<PackedColor, 256> table{};
     for (std::size_t i = 0; i < table.size(); ++i) {
-      table[i] = PackColor(palette[i].r, palette[i].g, palette[i].b);
+      table[i] = PackColour(palette[i].r, palette[i].g, palette[i].b);
     }
     pal.clear();
     WritePaletteSlots(pal, table);
@@ -251,12 +250,8 @@ void WebBackend::Ended(const std::string& text) {
   ShowEnded(text.c_str());
 }
 
-// A flush is where a save waits for its file to be kept: it returns once IndexedDB holds every
-// change so far, and a refusal (the quota full) is the disk full.
-extern "C" int fsync(int) {
-  if (SyncFiles()) return 0;
-  errno = ENOSPC;
-  return -1;
+bool WebBackend::KeepFiles() {
+  return SyncFiles();
 }
 
 // The page's events, called while the program waits.
