@@ -6,11 +6,12 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rm
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buttons as B, close, decodePng, firefox, launch, serve, Session, sleep } from './lib.mjs';
+import { buildDir, buttons as B, close, decodePng, firefox, launch, serve, Session, sleep } from './lib.mjs';
 
 // Firefox runs the main cases; downloads, the network's switch and touch emulation are driven
-// through Chromium's DevTools protocol.
+// through Chromium's DevTools protocol, and the long tour of every button runs once.
 const chromiumOnly = { skip: firefox && "Chromium's DevTools protocol only" };
+const onceInChromium = { skip: firefox && 'run in Chromium' };
 
 let server, url;
 before(async () => {
@@ -63,7 +64,7 @@ const Prompt = { saveKind: 160, removeBlack: 136, saveName: 112, paletteName: 15
   loadName: 72 };
 const prompt = (end) => (t) => t.promptEndsAt(end);
 
-test('every button is chosen by a click, highlighted, and runs', async () => {
+test('every button is chosen by a click, highlighted, and runs', onceInChromium, async () => {
   await withPage(async (s) => {
     for (const b of Object.values(B)) {
       for (const hold of [0.02, 0.3]) {
@@ -409,6 +410,8 @@ test('Quit shows the closing text and a button that starts the program again', a
     await s.click(200, 100);  // yes
     await s.page.waitForFunction(() => !document.getElementById('ended').hidden);
     assert.match(await s.page.$eval('#ended pre', (e) => e.textContent), /MORVIN has ended/);
+    assert.match(await s.page.$eval('#ended .where', (e) => e.textContent),
+      /this browser's storage for this page \(http:\/\/127\.0\.0\.1:\d+\)/);
     const files = await s.files();
     assert.ok(!Object.keys(files).some((n) => n.endsWith('.TMP')), Object.keys(files).join());
     await Promise.all([s.page.waitForNavigation(), s.page.click('#ended button')]);
@@ -632,4 +635,20 @@ test('offline after the first visit the page reloads from its own copy', chromiu
     await saveBox(s, 'offline');
     await s.page.setOfflineMode(false);
   });
+});
+
+test('opened as a file the page says how to serve it', async () => {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto('file://' + join(buildDir, 'index.html'));
+    await page.waitForFunction(() => !document.getElementById('fromfile').hidden, { timeout: 5000 });
+    assert.match(await page.$eval('#fromfile', (e) => e.textContent), /bash scripts\/web.sh/);
+    assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close(browser);
+  }
 });

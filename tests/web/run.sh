@@ -25,5 +25,15 @@ cd "$ROOT/tests/web"
 # Puppeteer's own browser download is not wanted: the suite runs Debian's chromium, then its
 # main cases in Debian's Firefox ESR.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs
-MORVIN_WEB_BUILD=$BUILD MORVIN_BROWSER=firefox node --test --test-concurrency=1 morvin.test.mjs
+# The two browsers side by side, each with its own server and profiles; Firefox's report after
+# Chromium's.
+firefox_log="$work/firefox.log"
+MORVIN_WEB_BUILD=$BUILD MORVIN_BROWSER=firefox node --test --test-concurrency=1 morvin.test.mjs \
+  >"$firefox_log" 2>&1 &
+firefox_run=$!
+status=0
+MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs || status=1
+wait "$firefox_run" || status=1
+echo "Firefox ESR:"
+cat "$firefox_log"
+exit "$status"
