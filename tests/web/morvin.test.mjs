@@ -2,7 +2,7 @@
 // timings, the screen read back from screenshots; the directory through the file panel.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -650,5 +650,40 @@ test('opened as a file the page says how to serve it', async () => {
     assert.deepEqual(errors, []);
   } finally {
     await close(browser);
+  }
+});
+
+test('a new build on the server replaces the offline copy at the next visit', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
+  const own = await (async () => {
+    cpSync(buildDir, dir, { recursive: true, filter: (f) => !f.includes('CMakeFiles') });
+    return serve(dir);
+  })();
+  const browser = await launch();
+  try {
+    const s = await new Session(browser, `http://127.0.0.1:${own.address().port}/`).open();
+    await s.page.evaluate(() => navigator.serviceWorker.ready);
+    const caches = () => s.page.evaluate(() => caches.keys());
+    assert.equal((await caches()).length, 1);
+    const first = (await caches())[0];
+
+    const html = readFileSync(join(dir, 'index.html'), 'utf8');
+    writeFileSync(join(dir, 'index.html'), html.replace('<title>MORVIN</title>', '<title>MORVIN, rebuilt</title>'));
+    const sw = readFileSync(join(dir, 'sw.js'), 'utf8');
+    writeFileSync(join(dir, 'sw.js'), sw.replace(/const Build = '[0-9a-f]+'/, "const Build = 'rebuilt'"));
+
+    // The visit that finds the new worker still shows the kept page; the next one the new.
+    await s.reload();
+    assert.equal(await s.page.title(), 'MORVIN');
+    await s.page.waitForFunction(async () => (await caches.keys()).join() === 'morvin-rebuilt',
+      { timeout: 10000 });
+    assert.notEqual(first, 'morvin-rebuilt');
+    await s.reload();
+    assert.equal(await s.page.title(), 'MORVIN, rebuilt');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await close(browser);
+    own.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
