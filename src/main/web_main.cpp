@@ -34,7 +34,9 @@ namespace {
 
 // The toolbar picture and the default palette ship inside the page, as the installed launcher
 // brings them: TOOLS.ICO fresh each time, DEFAULT.PAL and the manual only when the user has
-// none. Each goes in through the directory's own file module, in one step.
+// none. Each goes in through the directory's own file module, in one step, and reaches
+// IndexedDB with the program's first changes: the page brings it again should that be lost, so
+// the welcome screen does not wait for it.
 void CopyShippedFiles(const DosDir& dir) {
   const fs::path shipped = "/shipped";
   for (const char* name : {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"}) {
@@ -44,7 +46,7 @@ void CopyShippedFiles(const DosDir& dir) {
                                           std::istreambuf_iterator<char>()};
     if (in.bad() || bytes.empty()) continue;
     try {
-      dir.WriteAll(name, bytes);
+      dir.WriteAll(name, bytes, DosDir::Durability::Unflushed);
     } catch (const NumberedError&) {
       // The start reports a missing data file itself.
     }

@@ -108,11 +108,15 @@ const server = await serve();
 const url = `http://127.0.0.1:${server.address().port}/`;
 const rows = [];
 
-// The first frame: each cold visit in a fresh browser, then a warm one in the same profile.
+// The first frame: each cold visit in a fresh profile (its browser already showing a plain
+// page), then a warm one in the same profile.
 const cold = [], warm = [];
 for (let i = 0; i < runs; ++i) {
   const browser = await launch();
   try {
+    const plain = await browser.newPage();
+    await plain.setContent('<!DOCTYPE html><canvas width="320" height="240"></canvas>');
+    await plain.close();
     for (const list of [cold, warm]) {
       const page = await browser.newPage();
       await page.setViewport({ width: 1232, height: 720 });

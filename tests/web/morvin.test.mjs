@@ -619,6 +619,16 @@ test('upright on a phone the picture takes the width; on a tablet the strip work
     await s.page.keyboard.type('touch');
     await s.page.keyboard.press('Enter');
     assert.ok(await fileShown(s, 'TOUCH.PAL'));
+    // Both buttons: a tap on a swatch opens the palette editor, its levels on the message rows
+    // and its red arrows where the strip was.
+    await backTo(s, B.Save);
+    await s.page.click('[data-press="3"]');
+    assert.equal(await s.page.$eval('[data-press="3"]', (b) => b.getAttribute('aria-pressed')), 'true');
+    const swatch = s.point(100, 150);
+    await s.page.touchscreen.tap(swatch.x, swatch.y);
+    assert.ok(await s.waitFor((t) => t.white(55, 150) && t.white(55, 170) && t.anyLit(0, 184, 319, 199)),
+      'the palette editor');
+    assert.equal(await s.page.$eval('[data-press="3"]', (b) => b.getAttribute('aria-pressed')), 'false');
   }, { viewport: { width: 1024, height: 768, hasTouch: true, isMobile: true, deviceScaleFactor: 1 } });
 });
 

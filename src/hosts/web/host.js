@@ -223,9 +223,8 @@ Module.morvin = (() => {
 
   // A key as the program takes it from a KeyboardEvent's code and key.
   const sendKey = (code, key) => {
-    const taken = withStrings((c, k) => Module._morvin_key(c, k, 0, 0), code, key);
+    withStrings((c, k) => Module._morvin_key(c, k, 0, 0), code, key);
     wakeUp();
-    return taken;
   };
 
   // The strip of buttons for touch and small screens: the next press as the right button or as

@@ -149,8 +149,8 @@ class WebBackend::Page {
   }
 
   DeviceInput Poll(PollKind, bool mayWait) {
+    ShowIfDue();  // a frame is not held back for IndexedDB
     SyncFiles();
-    ShowIfDue();
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
       // A frame held for the next animation frame wakes the wait then.
