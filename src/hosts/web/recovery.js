@@ -75,16 +75,13 @@ Module.morvinKeep = (() => {
     return 'RECOVER9';
   };
 
+  // The last visit's copy, read while the directory loads.
+  const lastVisit = withStore('readonly', (s) => s.get(key)).catch(() => null);
+
   // At the start, before the program: the last visit's unsaved picture into the directory.
   const restore = async (directory, persistent) => {
-    if (!persistent) return;
-    let last;
-    try {
-      last = await withStore('readonly', (s) => s.get(key));
-    } catch (e) {
-      return;
-    }
-    if (!last) return;
+    const last = await lastVisit;
+    if (!persistent || !last) return;
     const stem = freeStem(directory);
     FS.writeFile(directory + '/' + stem + '.BSV', last.bsv);
     FS.writeFile(directory + '/' + stem + '.PAL', last.pal);
