@@ -8,7 +8,6 @@ namespace morvin {
 namespace {
 
 constexpr int StripColour = 15;
-constexpr Screen::Rect CurrentColourBox{225, 152, 260, 175};
 
 }  // namespace
 

@@ -34,7 +34,7 @@ void ConvertPicture(Program& p) {
   Screen& scr = p.screen();
   const PaletteLevels fresh(pal.loading.cells());
   for (int c = 0; c < 256; ++c) {
-    scr.MoveCursor(24, 1);
+    scr.MoveCursor(MessageRow, 1);
     scr.PrintText("Working...", false);
     scr.PrintNumber(c * 100 / 255, false);
     scr.PrintText("%", true);

@@ -23,7 +23,7 @@ namespace {
 BranchEnd BsvLoad(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   SetCanvasClip(p.screen());
   s.fileName = p.machine.InputLine("Load:BSV? ");
   if (s.fileName.empty()) {

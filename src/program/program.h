@@ -52,8 +52,6 @@ struct PaletteTables {
   Table<std::int16_t, 256> remap;   // each colour of the picture to what it becomes
 };
 
-inline constexpr Screen::Rect CanvasRect{CanvasLeft, CanvasTop, CanvasRight, CanvasBottom};
-
 inline void SetCanvasClip(Screen& screen) {
   screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
 }

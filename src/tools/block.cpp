@@ -124,7 +124,7 @@ void BlockCycle(Program& p) {
 void BlockPass(Program& p) {
   const MouseState& m = p.state.mouse;
   if (m.buttons == 1) BlockCycle(p);
-  TakeBack(p, {.left = 20, .below = 149}, AnywhereInView);
+  TakeBack(p, {.left = BlockTakeBackLeft, .below = BlockTakeBackBelow}, AnywhereInView);
 }
 
 }  // namespace

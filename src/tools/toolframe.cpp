@@ -1,7 +1,6 @@
 #include "tools/toolframe.h"
 
 #include "colour/colorbar.h"
-#include "machine/mouse.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
@@ -21,7 +20,7 @@ void ShowPointerPos(Program& p) {
   Screen& scr = p.screen();
   if (!InFullScreen(p)) {
     if (OnCanvas(m.x, m.y)) {
-      scr.MoveCursor(24, 1);
+      scr.MoveCursor(MessageRow, 1);
       scr.PrintNumber(m.x - CanvasRect.x1, false);
       scr.PrintNumber(m.y - CanvasRect.y1, false);
     } else {
@@ -37,13 +36,12 @@ void ShowPointerPos(Program& p) {
   }
 }
 
-void SnapshotCanvas(Program& p, std::string_view fileName) {
-  p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
-  SaveWorkFile(p, fileName);
+void SnapshotCanvas(Program& p) {
+  CaptureToFile(p, CanvasRect, Undo2File);
 }
 
 void ToolEntry(Program& p, WriteBlockFile writeBlockFile) {
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   if (writeBlockFile == WriteBlockFile::Yes) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);
@@ -138,7 +136,7 @@ void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*d
   ToolEntry(p, WriteBlockFile::No);
   RunToolLoop(p, ToolPass{.mayDraw = MayDrawAnywhere, .action = EveryPass([&](Program& q) {
                                                         if (!MayDraw(q)) {
-                                                          q.machine.MouseShape(CrossPointer, 14, 7);
+                                                          ShowCrossPointer(q.machine);
                                                           return;
                                                         }
                                                         q.machine.MouseShape(pointer, hotSpot.x,

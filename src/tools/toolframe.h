@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "machine/backend.h"
 #include "program/input.h"
@@ -20,8 +19,8 @@ bool MayDrawAnywhere(const Program& p);
 // button alone.
 void ShowPointerPos(Program& p);
 
-// Captures the canvas into the ImageBuffer and writes it to the named work file.
-void SnapshotCanvas(Program& p, std::string_view fileName);
+// The undo snapshot: the canvas captured into the ImageBuffer and written to UNDO2.BSV.
+void SnapshotCanvas(Program& p);
 // Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
 // and zoom do).
 enum class WriteBlockFile { No, Yes };
