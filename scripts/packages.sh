@@ -61,12 +61,13 @@ QUALITY_PACKAGES=(imagemagick python3-pil)
 # probe built against Xlib and XTest.
 # shellcheck disable=SC2034
 WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
-# The web page (scripts/web.sh): emscripten, node to run the build-time generator, and the
-# browser the page's tests drive; python3 serves the folder. The page's converter is built from
-# the sources of the converter's libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the
-# installed packages give their versions) and tested against the native converter.
+# The web page (scripts/web.sh): emscripten, node to run the build-time generator and to serve
+# the folder, and the browsers the page's tests drive; the package's icons come from a native
+# build (PROGRAM_PACKAGES). The page's converter is built from the sources of the converter's
+# libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the installed packages give their
+# versions) and tested against the native converter.
 # shellcheck disable=SC2034
-WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3 dpkg-dev
+WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium firefox-esr dpkg-dev
   "${CONVERT_PACKAGES[@]}")
 
 # npm comes with nodesource's nodejs; Debian's nodejs needs Debian's npm package beside it.
