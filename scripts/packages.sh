@@ -42,10 +42,17 @@ TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool im
 # The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
 # shellcheck disable=SC2034
 FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
-# The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
-# metainfo's validators, the manual pages' formatter and indexer, and bash's completion.
+# The Debian package (scripts/package.sh): dpkg-buildpackage and git to list the files of the
+# source archive; what the build itself needs is debian/control's Build-Depends, installed
+# from there (debhelper brings file, strip and dwz for the debugging symbols).
 # shellcheck disable=SC2034
-PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion)
+PACKAGE_BUILD_PACKAGES=(dpkg-dev git)
+# The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
+# metainfo's validators, the manual pages' formatter and indexer, bash's completion, and the
+# installed program's window under Xvfb read back with xprop (x11-utils).
+# shellcheck disable=SC2034
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion xvfb
+  x11-utils)
 # The format and shell-script checks of scripts/test.sh; git lists the files they check.
 # shellcheck disable=SC2034
 LINT_PACKAGES=(clang-format shellcheck git)
