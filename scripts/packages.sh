@@ -47,6 +47,12 @@ FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}
 # from there (debhelper brings file, strip and dwz for the debugging symbols).
 # shellcheck disable=SC2034
 PACKAGE_BUILD_PACKAGES=(dpkg-dev git)
+# debian/control's Build-Depends, one package a line: without versions, architectures or build
+# profiles, the first of alternatives.
+debian_build_depends() {
+  sed -n '/^Build-Depends:/,/^[^ ]/p' "$(dirname "${BASH_SOURCE[0]}")/../debian/control" |
+    sed '1s/^Build-Depends://; /^[^ ]/d' | tr ',' '\n' | sed 's/[(<[|].*//' | awk 'NF { print $1 }'
+}
 # The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
 # metainfo's validators, the manual pages' formatter and indexer, bash's completion, and the
 # installed program's window under Xvfb read back with xprop (x11-utils).
