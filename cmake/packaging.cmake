@@ -3,7 +3,8 @@
 # completions. debian/ makes the package of it all.
 
 # What only the maintainers can decide is in debian/control: the home page (the AppStream id is
-# its host reversed, the screenshot is published beneath it) and the maintainer's address.
+# its host reversed, morvin.example.org giving org.example.morvin; the screenshot is published
+# beneath it) and the maintainer's address.
 set(DEBIAN_DIR ${CMAKE_SOURCE_DIR}/debian)
 file(STRINGS ${DEBIAN_DIR}/control homepage_line REGEX "^Homepage: ")
 string(REGEX REPLACE "^Homepage: *" "" MORVIN_HOMEPAGE "${homepage_line}")
@@ -12,8 +13,11 @@ if(NOT MORVIN_HOMEPAGE MATCHES "^https://([a-z0-9.-]+)$")
 endif()
 string(REPLACE "." ";" host_parts "${CMAKE_MATCH_1}")
 list(REVERSE host_parts)
+list(GET host_parts -1 last_part)
+if(NOT last_part STREQUAL "morvin")
+  list(APPEND host_parts morvin)  # a home page at example.org gives org.example.morvin
+endif()
 list(JOIN host_parts "." MORVIN_APP_ID)
-string(APPEND MORVIN_APP_ID ".morvin")
 set(PKG_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(PKG_SOURCE ${CMAKE_SOURCE_DIR}/packaging)
 
