@@ -273,11 +273,14 @@ if $rebuild; then
     if (cd "$clone" && umask 022 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
       DEB_BUILD_PROFILES=nocheck DEB_BUILD_OPTIONS=nocheck bash scripts/package.sh \
       >"$other/build.log" 2>&1); then
+      same=true
       for package in "$deb" "$dbgsym"; do
         ours=$(sha256sum <"$package") theirs=$(sha256sum <"$clone/$package")
-        [[ $ours == "$theirs" ]] || fail "$package differs when built in $clone (diffoscope shows how)"
+        [[ $ours == "$theirs" ]] && continue
+        same=false
+        fail "$package differs when built in $clone (diffoscope shows how)"
       done
-      rm -rf "$other"
+      $same && echo "the same packages from $clone" && rm -rf "$other"
     else
       tail -n 30 "$other/build.log"
       fail "the build in $clone failed (its log: $other/build.log)"
