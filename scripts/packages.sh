@@ -62,8 +62,8 @@ PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-c
 # The format and shell-script checks of scripts/test.sh; git lists the files they check.
 # shellcheck disable=SC2034
 LINT_PACKAGES=(clang-format shellcheck git)
-# The benchmarks (README): Google Benchmark; giflib, in the converter's list, to compare the GIF
-# decoder with.
+# The benchmarks (docs/benchmarks.md): Google Benchmark; giflib, in the converter's list, to
+# compare the GIF decoder with.
 # shellcheck disable=SC2034
 BENCH_PACKAGES=("${BUILD_TOOLS[@]}" libbenchmark-dev "${CONVERT_PACKAGES[@]}")
 # scripts/convert_quality.sh: ImageMagick and Pillow, the converters it compares with.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The web page's figures (README): builds the page (scripts/web.sh --build) and measures it in
-# Debian's Chromium headless beside a plain page (tests/web/bench.mjs). MORVIN_BENCH_SECONDS sets
-# each idle measurement's length (default 5).
+# The web page's figures (docs/benchmarks.md): builds the page (scripts/web.sh --build) and
+# measures it in Debian's Chromium headless beside a plain page (tests/web/bench.mjs).
+# MORVIN_BENCH_SECONDS sets each idle measurement's length (default 5).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$ROOT/scripts/web.sh" --build

@@ -11,7 +11,7 @@ namespace {
 // picture outside the canvas. A directory that refuses the files altogether would never let
 // the switch succeed: the view goes back without them, and the failure is reported once.
 void BackToNormalView(Program& p, const NumberedError& error) {
-  while (FullScreen(p)) {
+  while (InFullScreen(p)) {
     try {
       SwitchView(p);
     } catch (const NumberedError& e) {

@@ -4,6 +4,7 @@
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
 #include "program/input.h"
+#include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
 
@@ -65,7 +66,7 @@ void StartUp(Program& p) {
     RemoveTemporaryFiles(p);
     throw StartUpFailure{StartUpMessage(e, "the work files cannot be written here"), 1};
   }
-  scr.SetMessageArea(24, 25);
+  scr.SetMessageArea(MessageRow, LastMessageRow);
 
   DrawState& s = p.state;
   s.fullScreen = false;
@@ -85,10 +86,11 @@ void StartUp(Program& p) {
     throw StartUpFailure{StartUpMessage(e, "TOOLS.ICO is missing or damaged"), 1};
   }
   scr.DrawBox(CanvasLeft - 1, CanvasTop - 1, CanvasRight + 1, CanvasBottom + 1, 15);
-  scr.FillBox(225, 152, 260, 175, s.foreColor);
+  scr.FillBox(CurrentColourBox.x1, CurrentColourBox.y1, CurrentColourBox.x2, CurrentColourBox.y2,
+              s.foreColor);
   DrawColorBar(p);
   p.machine.MouseVisible(1);
-  p.machine.MouseShape(CrossPointer, 14, 7);
+  ShowCrossPointer(p.machine);
   SetCanvasClip(scr);
 }
 

@@ -1,5 +1,7 @@
 #include "app/tooltable.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "loadsave/loadsave.h"
 #include "tools/tools.h"
@@ -33,6 +35,9 @@ constexpr ToolButton Buttons[] = {
     {.place = Right(6), .operation = BlockTool},
     {.place = Right(7), .operation = ZoomEditor},
 };
+static_assert(std::ranges::all_of(Buttons, [](const ToolButton& b) {
+  return 0 <= b.place.row && b.place.row < ButtonRows;
+}));
 
 }  // namespace
 

@@ -8,7 +8,6 @@ namespace morvin {
 namespace {
 
 constexpr int StripColour = 15;
-constexpr Screen::Rect CurrentColourBox{225, 152, 260, 175};
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void DrawColorBar(Program& p) {
 }
 
 void ColorBarClick(Program& p) {
-  if (FullScreen(p)) return;
+  if (InFullScreen(p)) return;
   Screen& sc = p.screen();
   const MouseState click = p.state.mouse;
   const int x = click.x;

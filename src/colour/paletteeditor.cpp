@@ -13,8 +13,8 @@ namespace {
 
 // Left edges of the red, green and blue arrow pairs.
 constexpr std::array<int, 3> PairLeft{50, 100, 150};
-constexpr std::array<int ColorLevels::*, 3> PairLevel{&ColorLevels::red, &ColorLevels::green,
-                                                      &ColorLevels::blue};
+constexpr std::array<int ColourLevels::*, 3> PairLevel{&ColourLevels::red, &ColourLevels::green,
+                                                       &ColourLevels::blue};
 
 void ClearStrip(Screen& scr) {
   scr.FillBox(ArrowsLeft, StripTop, SwatchesRight, StripBottom, 0);
@@ -29,15 +29,15 @@ bool InClosingArea(int x, int y) {
 }
 
 // Levels counted out of the packed value: a negative value has none.
-ColorLevels OpeningLevels(PackedColor value) {
-  return value < 0 ? ColorLevels{} : SplitColor(value);
+ColourLevels OpeningLevels(PackedColor value) {
+  return value < 0 ? ColourLevels{} : SplitColour(value);
 }
 
-PackedColor Packed(const ColorLevels& lv) {
-  return PackColor(lv.red, lv.green, lv.blue);
+PackedColor Packed(const ColourLevels& lv) {
+  return PackColour(lv.red, lv.green, lv.blue);
 }
 
-void PrintLevels(Screen& scr, const ColorLevels& lv) {
+void PrintLevels(Screen& scr, const ColourLevels& lv) {
   scr.PrintText("RED", false);
   scr.PrintNumber(lv.red, false);
   scr.PrintText("GREEN", false);
@@ -52,7 +52,7 @@ long WholeSeconds(Machine& m) {
 
 // One step at the press, then, once the clock's whole seconds have gone on by two, one step per
 // reading until the release.
-void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, int limit) {
+void HoldStep(Program& p, ColourLevels& lv, int ColourLevels::*level, int delta, int limit) {
   const MouseState& m = p.state.mouse;
   Screen& scr = p.screen();
   lv.*level += delta;
@@ -69,7 +69,7 @@ void HoldStep(Program& p, ColorLevels& lv, int ColorLevels::*level, int delta, i
 }
 
 // The lower half is tested after the upper one, with the y of the latest reading.
-void StepLevel(Program& p, ColorLevels& lv, int ColorLevels::*level) {
+void StepLevel(Program& p, ColourLevels& lv, int ColourLevels::*level) {
   const MouseState& m = p.state.mouse;
   if (m.y < StripDivide && lv.*level < 63) HoldStep(p, lv, level, +1, 63);
   if (m.y > StripDivide && lv.*level > 0) HoldStep(p, lv, level, -1, 0);
@@ -85,7 +85,7 @@ void PaletteEditor(Program& p) {
   ClearStrip(scr);
   for (const int a : PairLeft) DrawArrowPair(scr, a);
   SetCanvasClip(scr);
-  ColorLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
+  ColourLevels lv = OpeningLevels(p.palette.current[s.foreColor]);
   p.machine.MouseVisible(1);
   for (;;) {
     ReadMouse(p);

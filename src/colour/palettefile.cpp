@@ -34,11 +34,11 @@ void ConvertPicture(Program& p) {
   Screen& scr = p.screen();
   const PaletteLevels fresh(pal.loading.cells());
   for (int c = 0; c < 256; ++c) {
-    scr.MoveCursor(24, 1);
+    scr.MoveCursor(MessageRow, 1);
     scr.PrintText("Working...", false);
     scr.PrintNumber(c * 100 / 255, false);
     scr.PrintText("%", true);
-    const int nearest = NearestEntry(SplitColor(pal.current[c]), fresh, ConvertTolerance);
+    const int nearest = NearestEntry(SplitColour(pal.current[c]), fresh, ConvertTolerance);
     if (nearest >= 0) pal.remap[c] = static_cast<std::int16_t>(nearest);
   }
   SwitchView(p);

@@ -175,7 +175,7 @@ std::string BasicProgram(const BasicPicture& pic) {
     p.Line("' The 256 colours: red, green, blue levels 0 to 63.");
     std::vector<long> levels;
     for (PackedColor c : *pic.colours) {
-      const ColorLevels l = SplitColor(c);
+      const ColourLevels l = SplitColour(c);
       levels.insert(levels.end(), {l.red, l.green, l.blue});
     }
     p.Data(levels);

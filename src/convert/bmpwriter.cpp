@@ -40,7 +40,7 @@ std::vector<std::uint8_t> WriteBmp(const IndexedPicture& picture, int scale) {
   Put(out, 256, 4);  // colours used
   Put(out, 0, 4);
   for (PackedColor c : picture.palette) {
-    const ColorLevels l = SplitColor(c);
+    const ColourLevels l = SplitColour(c);
     out.push_back(static_cast<std::uint8_t>(Level8(l.blue)));
     out.push_back(static_cast<std::uint8_t>(Level8(l.green)));
     out.push_back(static_cast<std::uint8_t>(Level8(l.red)));

@@ -84,7 +84,7 @@ constexpr int CoarseSide = 256 >> CoarseShift, FineSide = 256 >> FineShift;
 PerceptualColour::PerceptualColour(const Palette256& palette)
     : coarse_(CoarseSide * CoarseSide * CoarseSide), fine_(FineSide * FineSide * FineSide) {
   for (std::size_t j = 0; j < 256; ++j) {
-    const ColorLevels c = SplitColor(palette[j]);
+    const ColourLevels c = SplitColour(palette[j]);
     entries_[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
   }
   coarseReach_ = ReachOf(CoarseShift);
@@ -209,7 +209,7 @@ IndexedPicture MapWith(const Picture& picture, const Palette256& palette, bool d
   }
   std::array<std::array<int, 3>, 256> colours{};
   for (std::size_t j = 0; j < 256; ++j) {
-    const ColorLevels c = SplitColor(palette[j]);
+    const ColourLevels c = SplitColour(palette[j]);
     colours[j] = {Level8(c.red), Level8(c.green), Level8(c.blue)};
   }
   // The error still to be spread, per channel in sixteenths, for this row and the next (one cell
@@ -379,7 +379,7 @@ IndexedPicture Quantize(const Picture& picture, int colours, bool dither, int tr
     }
     if (anyTransparent && next == transparent) ++next;
     slot[k] = static_cast<std::uint8_t>(next);
-    out.palette[static_cast<std::size_t>(next)] = PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+    out.palette[static_cast<std::size_t>(next)] = PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
     ++next;
   }
   out.pixels.resize(count);

@@ -21,7 +21,7 @@ struct Rgb8 {
 };
 
 Rgb8 To8(PackedColor v) {
-  const ColorLevels c = SplitColor(v);
+  const ColourLevels c = SplitColour(v);
   return {Level8(c.red), Level8(c.green), Level8(c.blue)};
 }
 
@@ -178,7 +178,7 @@ Palette256 ReadRaw(std::span<const std::uint8_t> bytes) {
              ", more than the 63 of 6 bits");
       }
     }
-    out[i] = PackColor(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+    out[i] = PackColour(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
   }
   return out;
 }
@@ -268,7 +268,7 @@ std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind ki
     case PaletteKind::Raw: {
       std::vector<std::uint8_t> bytes;
       for (PackedColor v : palette) {
-        const ColorLevels c = SplitColor(v);
+        const ColourLevels c = SplitColour(v);
         bytes.insert(bytes.end(),
                      {static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
                       static_cast<std::uint8_t>(c.blue)});

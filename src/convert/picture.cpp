@@ -31,7 +31,7 @@ void FillFromIndexes(Picture& pic) {
 std::array<Rgba, 256> Colours8(const IndexedPicture& picture) {
   std::array<Rgba, 256> out{};
   for (std::size_t i = 0; i < 256; ++i) {
-    const ColorLevels c = SplitColor(picture.palette[i]);
+    const ColourLevels c = SplitColour(picture.palette[i]);
     out[i] = {static_cast<std::uint8_t>(Level8(c.red)), static_cast<std::uint8_t>(Level8(c.green)),
               static_cast<std::uint8_t>(Level8(c.blue)), 255};
   }
@@ -47,8 +47,8 @@ LevelScale ScaleOf(std::span<const Rgba> colours) {
 }
 
 PackedColor Colour6(const Rgba& c, LevelScale scale) {
-  if (scale == LevelScale::Times4) return PackColor(c.r / 4, c.g / 4, c.b / 4);
-  return PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+  if (scale == LevelScale::Times4) return PackColour(c.r / 4, c.g / 4, c.b / 4);
+  return PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
 }
 
 std::uint8_t Level8Of16(std::uint16_t v) {

@@ -27,12 +27,12 @@ int ReadGifWord(GifDecoder& gif, const GifRawStore& raw) {
   return low + 256 * ReadGifByte(gif, raw);
 }
 
-void ReadGifColorTable(GifDecoder& gif, const GifRawStore& raw) {
+void ReadGifColourTable(GifDecoder& gif, const GifRawStore& raw) {
   for (int i = 0; i < gif.colorCount; ++i) {
     const int red = ReadGifByte(gif, raw) / 4;
     const int green = ReadGifByte(gif, raw) / 4;
     const int blue = ReadGifByte(gif, raw) / 4;
-    gif.paletteTable[i] = PackColor(red, green, blue);
+    gif.paletteTable[i] = PackColour(red, green, blue);
   }
 }
 
@@ -49,7 +49,7 @@ bool ReadGifHeader(GifDecoder& gif, const GifRawStore& raw) {
   gif.background = static_cast<std::int16_t>(ReadGifByte(gif, raw));
   ReadGifByte(gif, raw);  // pixel aspect, not used
   // Entry 0 keeps the table's own colour: the background index is no colour.
-  if (gif.globalTable) ReadGifColorTable(gif, raw);
+  if (gif.globalTable) ReadGifColourTable(gif, raw);
   return true;
 }
 
@@ -112,7 +112,7 @@ bool ReadGifImageDescriptor(GifDecoder& gif, GifRawStore& raw) {
   const bool localTable = (flags & 0x80) != 0;
   if (localTable) {
     gif.colorCount = static_cast<std::int16_t>(2 << (flags & 7));
-    ReadGifColorTable(gif, raw);
+    ReadGifColourTable(gif, raw);
   }
 
   const int m = ReadGifByte(gif, raw);

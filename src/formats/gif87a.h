@@ -53,7 +53,7 @@ int ReadGifWord(GifDecoder& gif, const GifRawStore& raw);
 // not begin with GIF87a.
 bool ReadGifHeader(GifDecoder& gif, const GifRawStore& raw);
 // colorCount entries of red, green and blue into paletteTable, each level divided by 4.
-void ReadGifColorTable(GifDecoder& gif, const GifRawStore& raw);
+void ReadGifColourTable(GifDecoder& gif, const GifRawStore& raw);
 // Extension blocks skipped, the image descriptor and its colour table, the code tables set up,
 // the data unpacked and the raw store released. True when the image has a colour table of its
 // own.

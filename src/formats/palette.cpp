@@ -12,14 +12,14 @@ const std::array<Rgb, 256>& DefaultPalette() {
   return kDefault;
 }
 
-ColorLevels SplitColor(PackedColor value) {
+ColourLevels SplitColour(PackedColor value) {
   const int blue = value / 65536;
   const int green = (value - 65536 * blue) / 256;
   const int red = value - 65536 * blue - 256 * green;
   return {red, green, blue};
 }
 
-PackedColor PackColor(int red, int green, int blue) {
+PackedColor PackColour(int red, int green, int blue) {
   return red + 256 * green + 65536 * blue;
 }
 
@@ -48,7 +48,7 @@ void WritePaletteSlots(std::vector<std::uint8_t>& bytes, std::span<const PackedC
 
 PaletteLevels::PaletteLevels(std::span<const PackedColor, 256> palette) {
   for (std::size_t j = 0; j < 256; ++j) {
-    const ColorLevels c = SplitColor(palette[j]);
+    const ColourLevels c = SplitColour(palette[j]);
     red[j] = c.red;
     green[j] = c.green;
     blue[j] = c.blue;
@@ -60,14 +60,14 @@ PaletteLevels::PaletteLevels(std::span<const PackedColor, 256> palette) {
 
 namespace {
 
-int LargestDifference(const ColorLevels& colour, const PaletteLevels& palette, std::size_t j) {
+int LargestDifference(const ColourLevels& colour, const PaletteLevels& palette, std::size_t j) {
   return std::max({std::abs(palette.red[j] - colour.red), std::abs(palette.green[j] - colour.green),
                    std::abs(palette.blue[j] - colour.blue)});
 }
 
 }  // namespace
 
-int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance) {
+int NearestEntry(const ColourLevels& colour, const PaletteLevels& palette, int tolerance) {
   // The largest difference is at least the red one, so the entries are visited outward from
   // the colour's red level, nearest red first, until no red lies close enough any more to beat
   // or tie the best found.
@@ -101,7 +101,7 @@ int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int to
   return bestIndex;
 }
 
-int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance,
+int NearestEntry(const ColourLevels& colour, const PaletteLevels& palette, int tolerance,
                  std::span<const std::uint8_t> candidates) {
   int best = tolerance + 1;
   int bestIndex = -1;

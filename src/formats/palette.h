@@ -19,11 +19,11 @@ struct Rgb {
 // The standard VGA 256-colour default palette, loaded when the graphics mode is entered.
 const std::array<Rgb, 256>& DefaultPalette();
 
-struct ColorLevels {
+struct ColourLevels {
   int red = 0, green = 0, blue = 0;
 };
-ColorLevels SplitColor(PackedColor value);
-PackedColor PackColor(int red, int green, int blue);
+ColourLevels SplitColour(PackedColor value);
+PackedColor PackColour(int red, int green, int blue);
 
 // Palette files: 256 slots of 128 bytes, the first four of slot i the PackedColor of register
 // i. A file written from scratch ends right after the last entry.
@@ -50,10 +50,10 @@ struct PaletteLevels {
 
 // The lowest index of the palette whose largest component difference to the colour is the
 // smallest, when that difference is at most `tolerance`; -1 otherwise.
-int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance);
+int NearestEntry(const ColourLevels& colour, const PaletteLevels& palette, int tolerance);
 // The same when every entry not among `candidates` (ascending indexes) is known to lie farther
 // from the colour than the nearest of them.
-int NearestEntry(const ColorLevels& colour, const PaletteLevels& palette, int tolerance,
+int NearestEntry(const ColourLevels& colour, const PaletteLevels& palette, int tolerance,
                  std::span<const std::uint8_t> candidates);
 
 // Six-bit levels to eight and back, so that a round trip from six bits is exact.

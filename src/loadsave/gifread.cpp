@@ -22,7 +22,7 @@ void RefuseGif(Program& p) {
 
 void LoadGif(Program& p) {
   p.machine.MouseVisible(0);
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   p.machine.MouseVisible(1);
   InitGifDecoder(p.gif);
   GifRawStore raw(GifRawCells, 0);

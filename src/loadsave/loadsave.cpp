@@ -23,7 +23,7 @@ namespace {
 BranchEnd BsvLoad(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   SetCanvasClip(p.screen());
   s.fileName = p.machine.InputLine("Load:BSV? ");
   if (s.fileName.empty()) {
@@ -77,7 +77,7 @@ bool InsideCanvasCorner(int x, int y) {
 // would make a file no screen can show.
 bool BoxCornerAllowed(const Program& p, int x, int y) {
   return x > p.state.x1 && y > p.state.y1 && x < Screen::Width &&
-         (FullScreen(p) || InsideCanvasCorner(x, y));
+         (InFullScreen(p) || InsideCanvasCorner(x, y));
 }
 
 // The rubber box from a left press: the outline follows the pointer right of and below the
@@ -111,14 +111,14 @@ bool SelectBox(Program& p) {
     if (m.buttons == 1) continue;
     // A press released before any box was drawn selects nothing.
     if (!drawn) return false;
-    if (FullScreen(p) || InsideCanvasCorner(s.x2, s.y2)) return true;
+    if (InFullScreen(p) || InsideCanvasCorner(s.x2, s.y2)) return true;
   }
 }
 
 }  // namespace
 
 bool AskSaveName(Program& p, std::string_view prompt) {
-  if (FullScreen(p)) SwitchView(p);
+  if (InFullScreen(p)) SwitchView(p);
   p.screen().ClearMessages();
   p.state.fileName = p.machine.InputLine(prompt);
   if (!p.state.fileName.empty()) return true;

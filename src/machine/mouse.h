@@ -6,11 +6,6 @@
 
 namespace morvin {
 
-// The three pointer shapes and their hot spots (driver units: hotX counts two per column).
-extern const PointerMasks CrossPointer;
-extern const PointerMasks EraserPointer;
-extern const PointerMasks SprayPointer;
-
 // screen x = rawX / 2 rounded to nearest, ties to even.
 std::int16_t HalveX(std::int16_t rawX);
 

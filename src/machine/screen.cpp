@@ -379,13 +379,13 @@ void Screen::PutBlock(int x, int y, std::span<const std::uint8_t> block, PutActi
 
 namespace {
 
-bool ValidColor(PackedColor colour) {
+bool ValidColour(PackedColor colour) {
   return colour == -1 || (colour & ~0x3F3F3F) == 0;
 }
 
 // A valid colour's levels, each 0..63.
 Rgb Unpack(PackedColor colour) {
-  const ColorLevels c = SplitColor(colour);
+  const ColourLevels c = SplitColour(colour);
   return Rgb{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
              static_cast<std::uint8_t>(c.blue)};
 }
@@ -393,7 +393,7 @@ Rgb Unpack(PackedColor colour) {
 }  // namespace
 
 void Screen::SetPaletteEntry(int reg, PackedColor colour) {
-  if (reg < 0 || reg > 255 || !ValidColor(colour)) RaiseError(err::IllegalFunctionCall);
+  if (reg < 0 || reg > 255 || !ValidColour(colour)) RaiseError(err::IllegalFunctionCall);
   if (colour == -1) return;
   const Rgb rgb = Unpack(colour);
   Rgb& cell = palette_[static_cast<std::size_t>(reg)];
@@ -404,7 +404,7 @@ void Screen::SetPaletteEntry(int reg, PackedColor colour) {
 }
 
 void Screen::SetPalette(std::span<const PackedColor, 256> table) {
-  if (!std::all_of(table.begin(), table.end(), ValidColor)) RaiseError(err::IllegalFunctionCall);
+  if (!std::all_of(table.begin(), table.end(), ValidColour)) RaiseError(err::IllegalFunctionCall);
   for (std::size_t i = 0; i < table.size(); ++i) {
     SetPaletteEntry(static_cast<int>(i), table[i]);
   }

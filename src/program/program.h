@@ -52,8 +52,6 @@ struct PaletteTables {
   Table<std::int16_t, 256> remap;   // each colour of the picture to what it becomes
 };
 
-inline constexpr Screen::Rect CanvasRect{CanvasLeft, CanvasTop, CanvasRight, CanvasBottom};
-
 inline void SetCanvasClip(Screen& screen) {
   screen.SetClip(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2);
 }
@@ -76,7 +74,8 @@ struct Program {
   Screen& screen() { return machine.screen; }
 };
 
-inline bool FullScreen(const Program& p) {
+// Whether the full-screen view is up.
+inline bool InFullScreen(const Program& p) {
   return p.state.fullScreen;
 }
 

@@ -42,13 +42,6 @@ std::string ErrorMessage(const Program& p, const NumberedError& error) {
   }
 }
 
-namespace {
-
-// The first pixel row of the message rows.
-constexpr int MessageTop = 184;
-
-}  // namespace
-
 void ReportMessage(Program& p, const std::string& message) {
   // A tool's coordinates readout leaves the cursor inside row 24; the message starts a row of
   // its own rather than wrapping past the readout's end.

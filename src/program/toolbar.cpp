@@ -5,7 +5,7 @@
 namespace morvin {
 
 void RepaintButtons(Program& p) {
-  for (int row = 0; row + 1 < static_cast<int>(ButtonRowLines.size()); ++row) {
+  for (int row = 0; row < ButtonRows; ++row) {
     for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
       const Point seed = ButtonSeed({column, row});
       p.screen().FloodFill(seed.x, seed.y, 0, 15);

@@ -35,7 +35,7 @@ std::vector<std::uint8_t> AllocateClipBlock(int w, int h) {
 bool BlockFits(const Program& p, int x, int y) {
   const int dx = p.state.x2 - p.state.x1;
   const int dy = p.state.y2 - p.state.y1;
-  if (FullScreen(p)) return x < Screen::Width - dx && y < Screen::Height - dy;
+  if (InFullScreen(p)) return x < Screen::Width - dx && y < Screen::Height - dy;
   return CanvasRect.x1 <= x && x + dx <= CanvasRect.x2 && CanvasRect.y1 <= y &&
          y + dy <= CanvasRect.y2;
 }
@@ -124,7 +124,7 @@ void BlockCycle(Program& p) {
 void BlockPass(Program& p) {
   const MouseState& m = p.state.mouse;
   if (m.buttons == 1) BlockCycle(p);
-  TakeBack(p, {.left = 20, .below = 149}, AnywhereInView);
+  TakeBack(p, {.left = BlockTakeBackLeft, .below = BlockTakeBackBelow}, AnywhereInView);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ void BlockTool(Program& p) {
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, {.mayDraw = MayDraw, .action = EveryPass(BlockPass), .colorBar = false});
 }
 

@@ -8,10 +8,7 @@ namespace morvin {
 
 namespace {
 
-// The editor's preview box in the canvas's top-left corner.
-constexpr int PreviewX = 62;
-constexpr int PreviewY = 12;
-constexpr int PreviewReach = 8;  // the largest size, and the half side of the sizing area
+// What the editor's preview box shows is drawn in white.
 constexpr int PreviewColour = 15;
 
 // Concentric circles up to the brush size, plus a box that fills the gaps the circles leave.
@@ -93,7 +90,8 @@ void BrushPass(Program& p) {
 }
 
 void ClearPreview(Screen& sc) {
-  sc.FillBox(51, 1, 74, 23, 0);
+  const Screen::Rect& a = BrushPreviewArea;
+  sc.FillBox(a.x1, a.y1, a.x2, a.y2, 0);
 }
 
 // Chooses the brush: the pointer's distance to the preview's centre sets the size of the current
@@ -102,20 +100,21 @@ void ClearPreview(Screen& sc) {
 void BrushEditor(Program& p) {
   Screen& sc = p.screen();
   sc.CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
-  sc.DrawBox(50, 0, 75, 24, PreviewColour);
-  sc.SetPixel(PreviewX, PreviewY, PreviewColour);
+  const Screen::Rect& box = BrushPreviewBox;
+  sc.DrawBox(box.x1, box.y1, box.x2, box.y2, PreviewColour);
+  sc.SetPixel(BrushPreviewCentre.x, BrushPreviewCentre.y, PreviewColour);
   p.machine.MouseVisible(1);
   do {
     ReadMouse(p);
-    const int dx = std::abs(p.state.mouse.x - PreviewX);
-    const int dy = std::abs(p.state.mouse.y - PreviewY);
-    const bool sizing = dx <= PreviewReach && dy <= PreviewReach;
+    const int dx = std::abs(p.state.mouse.x - BrushPreviewCentre.x);
+    const int dy = std::abs(p.state.mouse.y - BrushPreviewCentre.y);
+    const bool sizing = dx <= BrushPreviewReach && dy <= BrushPreviewReach;
     if (sizing && p.state.brushKind == 0) {
       const PointerHidden hidden(p.machine);
       ClearPreview(sc);
-      sc.SetPixel(PreviewX, PreviewY, PreviewColour);
+      sc.SetPixel(BrushPreviewCentre.x, BrushPreviewCentre.y, PreviewColour);
       const int r = dx > dy ? dx : dy;
-      sc.DrawCircle(PreviewX, PreviewY, r, PreviewColour);
+      sc.DrawCircle(BrushPreviewCentre.x, BrushPreviewCentre.y, r, PreviewColour);
       p.state.brushSize = static_cast<std::int16_t>(r);
     }
     if (p.state.mouse.buttons == 2) {
@@ -126,7 +125,8 @@ void BrushEditor(Program& p) {
       p.state.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
       const PointerHidden hidden(p.machine);
       ClearPreview(sc);
-      CheckerDab(sc, PreviewX, PreviewY, p.state.checkerSize, PreviewColour);
+      CheckerDab(sc, BrushPreviewCentre.x, BrushPreviewCentre.y, p.state.checkerSize,
+                 PreviewColour);
     }
   } while (p.state.mouse.buttons != 1);
   p.machine.WaitButtonsUp();
@@ -140,7 +140,7 @@ void BrushEditor(Program& p) {
 void BrushTool(Program& p) {
   p.machine.WaitButtonsUp();
   if (p.state.mouse.buttons == 2) BrushEditor(p);
-  ToolEntry(p, BlockCopy::No);
+  ToolEntry(p, WriteBlockFile::No);
   RunToolLoop(p, ToolPass{.action = EveryPass(BrushPass)});
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 // The top canvas row is never a seed.
 bool MayFill(const Program& p) {
-  return FullScreen(p) || (OnCanvas(p.state.mouse.x, p.state.mouse.y) && p.state.mouse.y > 1);
+  return InFullScreen(p) || (OnCanvas(p.state.mouse.x, p.state.mouse.y) && p.state.mouse.y > 1);
 }
 
 void FillPass(Program& p) {
@@ -21,7 +21,7 @@ void FillPass(Program& p) {
 
 // No wait on entry: the tool restarts while its button is held.
 void FillTool(Program& p) {
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, ToolPass{.mayDraw = MayFill, .action = EveryPass(FillPass)});
 }
 

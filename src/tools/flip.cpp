@@ -13,7 +13,7 @@ namespace {
 // In the normal view a flip starts only inside its mode's bounds, the canvas without its top
 // row and, for a vertical flip, without its right column; anywhere in the full screen.
 bool FlipMayDraw(const Program& p, bool horizontal) {
-  if (FullScreen(p)) return true;
+  if (InFullScreen(p)) return true;
   const int x = p.state.mouse.x;
   const int y = p.state.mouse.y;
   const int right = horizontal ? CanvasRect.x2 : CanvasRect.x2 - 1;
@@ -125,7 +125,7 @@ void FlipTool(Program& p) {
   }
   p.machine.WaitButtonsUp();
   const bool horizontal = AnswerIs(p.state.flipAxis, "H");
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, {.mayDraw = [horizontal](const Program& q) { return FlipMayDraw(q, horizontal); },
                   .action = EveryPass([horizontal](Program& q) { FlipPass(q, horizontal); })});
 }

@@ -1,7 +1,6 @@
 #include "tools/toolframe.h"
 
 #include "colour/colorbar.h"
-#include "machine/mouse.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
 #include "workfiles/workfiles.h"
@@ -9,19 +8,19 @@
 namespace morvin {
 
 bool MayDraw(const Program& p) {
-  return FullScreen(p) || OnCanvas(p.state.mouse.x, p.state.mouse.y);
+  return InFullScreen(p) || OnCanvas(p.state.mouse.x, p.state.mouse.y);
 }
 
-bool Everywhere(const Program&) {
+bool MayDrawAnywhere(const Program&) {
   return true;
 }
 
 void ShowPointerPos(Program& p) {
   const MouseState& m = p.state.mouse;
   Screen& scr = p.screen();
-  if (!FullScreen(p)) {
+  if (!InFullScreen(p)) {
     if (OnCanvas(m.x, m.y)) {
-      scr.MoveCursor(24, 1);
+      scr.MoveCursor(MessageRow, 1);
       scr.PrintNumber(m.x - CanvasRect.x1, false);
       scr.PrintNumber(m.y - CanvasRect.y1, false);
     } else {
@@ -33,24 +32,23 @@ void ShowPointerPos(Program& p) {
   const bool middlePress = m.buttons == 4 && p.machine.TakeMiddlePress();
   if (key == "\x1b" || middlePress) {
     SwitchView(p);
-    if (!FullScreen(p)) SetCanvasClip(p.screen());
+    if (!InFullScreen(p)) SetCanvasClip(p.screen());
   }
 }
 
-void SnapshotCanvas(Program& p, std::string_view fileName) {
-  p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
-  SaveWorkFile(p, fileName);
+void SnapshotCanvas(Program& p) {
+  CaptureToFile(p, CanvasRect, Undo2File);
 }
 
-void ToolEntry(Program& p, BlockCopy blockCopy) {
-  SnapshotCanvas(p, Undo2File);
-  if (blockCopy == BlockCopy::Yes) SaveWorkFile(p, BlockFile);
+void ToolEntry(Program& p, WriteBlockFile writeBlockFile) {
+  SnapshotCanvas(p);
+  if (writeBlockFile == WriteBlockFile::Yes) SaveWorkFile(p, BlockFile);
   SetCanvasClip(p.screen());
   p.machine.MouseVisible(1);
 }
 
 void CaptureBackground(Program& p) {
-  if (FullScreen(p)) {
+  if (InFullScreen(p)) {
     p.screen().CaptureBlock(0, 0, Screen::Width - 1, Screen::Height - 1, p.image);
   } else {
     p.screen().CaptureBlock(CanvasRect.x1, CanvasRect.y1, CanvasRect.x2, CanvasRect.y2, p.image);
@@ -58,7 +56,7 @@ void CaptureBackground(Program& p) {
 }
 
 void RestoreBackground(Program& p) {
-  if (FullScreen(p)) {
+  if (InFullScreen(p)) {
     p.screen().PutBlock(0, 0, p.image, PutAction::Pset);
   } else {
     p.screen().PutBlock(CanvasRect.x1, CanvasRect.y1, p.image, PutAction::Pset);
@@ -67,7 +65,7 @@ void RestoreBackground(Program& p) {
 
 bool ExitTest(const Program& p) {
   const MouseState& m = p.state.mouse;
-  return !FullScreen(p) && m.x < ToolbarEnd && m.buttons != 0;
+  return !InFullScreen(p) && m.x < ToolbarEnd && m.buttons != 0;
 }
 
 void ToolExit(Program& p) {
@@ -123,7 +121,7 @@ void RubberBandStroke(Program& p, ShapeDrawer drawShape) {
 }
 
 void RunShapeTool(Program& p, ShapeDrawer drawShape) {
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   RunToolLoop(p, ToolPass{.action = EveryPass([drawShape](Program& q) {
                             if (q.state.mouse.buttons == 1) RubberBandStroke(q, drawShape);
                             // In the full-screen view only where the normal view has neither
@@ -135,23 +133,23 @@ void RunShapeTool(Program& p, ShapeDrawer drawShape) {
 
 void RunDabTool(Program& p, const PointerMasks& pointer, Point hotSpot, void (*dab)(Program&)) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::No);
-  RunToolLoop(p, ToolPass{.mayDraw = Everywhere, .action = EveryPass([&](Program& q) {
-                                                   if (!MayDraw(q)) {
-                                                     q.machine.MouseShape(CrossPointer, 14, 7);
-                                                     return;
-                                                   }
-                                                   q.machine.MouseShape(pointer, hotSpot.x,
-                                                                        hotSpot.y);
-                                                   if (q.state.mouse.buttons != 1) return;
-                                                   const PointerHidden hidden(q.machine);
-                                                   dab(q);
-                                                 })});
+  ToolEntry(p, WriteBlockFile::No);
+  RunToolLoop(p, ToolPass{.mayDraw = MayDrawAnywhere, .action = EveryPass([&](Program& q) {
+                                                        if (!MayDraw(q)) {
+                                                          ShowCrossPointer(q.machine);
+                                                          return;
+                                                        }
+                                                        q.machine.MouseShape(pointer, hotSpot.x,
+                                                                             hotSpot.y);
+                                                        if (q.state.mouse.buttons != 1) return;
+                                                        const PointerHidden hidden(q.machine);
+                                                        dab(q);
+                                                      })});
 }
 
 void TakeBack(Program& p, TakeBackBounds normalView, TakeBackBounds fullScreenView) {
   const MouseState& m = p.state.mouse;
-  const TakeBackBounds& bounds = FullScreen(p) ? fullScreenView : normalView;
+  const TakeBackBounds& bounds = InFullScreen(p) ? fullScreenView : normalView;
   if (m.buttons != 2 || m.x < bounds.left || m.y >= bounds.below) return;
   const PointerHidden hidden(p.machine);
   RestoreBackground(p);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "machine/backend.h"
 #include "program/input.h"
@@ -14,19 +13,19 @@ namespace morvin {
 // The standard may-draw test: the canvas in the normal view, anywhere in the full-screen view.
 bool MayDraw(const Program& p);
 // The may-draw test of a tool that acts wherever the pointer is.
-bool Everywhere(const Program& p);
+bool MayDrawAnywhere(const Program& p);
 
 // The readout of the pointer's canvas position, and the view switch on Escape or the middle
 // button alone.
 void ShowPointerPos(Program& p);
 
-// Captures the canvas into the ImageBuffer and writes it to the named work file.
-void SnapshotCanvas(Program& p, std::string_view fileName);
+// The undo snapshot: the canvas captured into the ImageBuffer and written to UNDO2.BSV.
+void SnapshotCanvas(Program& p);
 // Whether a tool's entry also writes the canvas to BLOCK.TMP (the shape tools, fill, block, flip
 // and zoom do).
-enum class BlockCopy { No, Yes };
+enum class WriteBlockFile { No, Yes };
 // Entry after the tool's own wait: UNDO2.BSV (and BLOCK.TMP when asked), the clip, the pointer.
-void ToolEntry(Program& p, BlockCopy blockCopy);
+void ToolEntry(Program& p, WriteBlockFile writeBlockFile);
 
 // The background of the current view: the canvas at (51,1) in the normal view, the whole screen
 // at (0,0) in the full-screen view. The caller hides the pointer around these.

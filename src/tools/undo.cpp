@@ -46,7 +46,7 @@ void UndoCommand(Program& p) {
     scr.ClearClip();
     p.machine.MouseVisible(0);
     // The surroundings for the switch back, down into the first message row.
-    CaptureToFile(p, Screen::Rect{0, 0, Screen::Width - 1, 190}, IconFile);
+    CaptureToFile(p, UndoSurroundings, IconFile);
     scr.ClearDrawArea();
     PutFromFile(p, UndoFile, 0, 0);
     PutFromFile(p, Undo2File, CanvasRect.x1, CanvasRect.y1);
@@ -63,7 +63,7 @@ void UndoCommand(Program& p) {
 void EraseScreen(Program& p) {
   Screen& scr = p.screen();
   p.machine.WaitButtonsUp();
-  SnapshotCanvas(p, Undo2File);
+  SnapshotCanvas(p);
   scr.PrintText("Erase Screen: Sure(L=Yes)?", true);
   p.machine.MouseVisible(1);
   if (AskSure(p)) {

@@ -10,23 +10,18 @@ namespace morvin {
 
 namespace {
 
-// The preview: the zoom area at its true size over the canvas's top-left corner.
-constexpr Screen::Rect Preview{51, 1, 80, 20};
-constexpr int CellSize = 5;
-constexpr int GridLeft = 51;
-constexpr int GridTop = 35;
-
 // Where the picker outline's top-left may lie: the zoom area stays inside the canvas in the
 // normal view, on the screen in the full-screen view.
 bool InPickerBounds(const Program& p) {
   const int x = p.state.mouse.x;
   const int y = p.state.mouse.y;
-  if (FullScreen(p)) return x < 290 && y < 180;
-  return 50 <= x && x <= 288 && 0 <= y && y <= 114;
+  if (InFullScreen(p)) return x < ZoomPickerLimit.x && y < ZoomPickerLimit.y;
+  const Screen::Rect& b = ZoomPickerBounds;
+  return b.x1 <= x && x <= b.x2 && b.y1 <= y && y <= b.y2;
 }
 
 bool OnEndTarget(int buttons, int x, int y) {
-  return buttons == 1 && 51 < x && x < 81 && 1 < y && y < 20;
+  return buttons == 1 && StrictlyInside(ZoomEndTarget, x, y);
 }
 
 // The preview magnified: 6 by 6 boxes, each overwriting its neighbours' shared column and row,
@@ -34,10 +29,10 @@ bool OnEndTarget(int buttons, int x, int y) {
 void DrawGrid(Screen& screen) {
   for (int i = 0; i < 30; ++i) {
     for (int j = 0; j < 20; ++j) {
-      const int c = screen.GetPixel(Preview.x1 + i, Preview.y1 + j);
-      const int x = GridLeft + CellSize * i;
-      const int y = GridTop + CellSize * j;
-      screen.FillBox(x, y, x + CellSize, y + CellSize, c);
+      const int c = screen.GetPixel(ZoomPreview.x1 + i, ZoomPreview.y1 + j);
+      const int x = ZoomGrid.x + ZoomCell * i;
+      const int y = ZoomGrid.y + ZoomCell * j;
+      screen.FillBox(x, y, x + ZoomCell, y + ZoomCell, c);
     }
   }
 }
@@ -52,15 +47,15 @@ void EditCells(Program& p) {
     const int x = m.x;
     const int y = m.y;
     const int buttons = m.buttons;
-    if (buttons != 0 && 51 < x && x < 200 && 34 < y && y < 135) {
-      const int cx = GridLeft + CellSize * ((x - GridLeft) / CellSize);
-      const int cy = GridTop + CellSize * ((y - GridTop) / CellSize);
-      const int px = (cx - GridLeft) / CellSize + Preview.x1;
-      const int py = (cy - GridTop) / CellSize + Preview.y1;
+    if (buttons != 0 && StrictlyInside(ZoomEditArea, x, y)) {
+      const int cx = ZoomGrid.x + ZoomCell * ((x - ZoomGrid.x) / ZoomCell);
+      const int cy = ZoomGrid.y + ZoomCell * ((y - ZoomGrid.y) / ZoomCell);
+      const int px = (cx - ZoomGrid.x) / ZoomCell + ZoomPreview.x1;
+      const int py = (cy - ZoomGrid.y) / ZoomCell + ZoomPreview.y1;
       const PointerHidden hidden(p.machine);
       if (buttons == 1 || buttons == 2) {
         const int colour = buttons == 1 ? p.state.foreColor : 0;
-        screen.FillBox(cx, cy, cx + CellSize - 1, cy + CellSize - 1, colour);
+        screen.FillBox(cx, cy, cx + ZoomCell - 1, cy + ZoomCell - 1, colour);
         screen.SetPixel(px, py, colour);
       }
     }
@@ -72,7 +67,7 @@ void EditCells(Program& p) {
 // The edited area goes back through the full-screen view, so that the whole picture gets it.
 void PutBack(Program& p, int px, int py) {
   p.machine.MouseVisible(0);
-  CaptureToFile(p, Preview, ZoomFile);
+  CaptureToFile(p, ZoomPreview, ZoomFile);
   PutFromFile(p, BlockFile, CanvasRect.x1, CanvasRect.y1);
   SwitchView(p);
   PutFromFile(p, ZoomFile, px + 1, py + 1);
@@ -87,18 +82,18 @@ void ZoomEdit(Program& p, int px, int py) {
   Screen& screen = p.screen();
   p.machine.MouseVisible(0);
   CaptureToFile(p, {px + 1, py + 1, px + 30, py + 20}, ZoomFile);
-  if (FullScreen(p)) {
+  if (InFullScreen(p)) {
     SwitchView(p);
     SetCanvasClip(p.screen());
   }
   // Only now: in the full-screen view the message rows are part of the picture.
   screen.ClearMessages();
   CaptureToFile(p, CanvasRect, BlockFile);
-  PutFromFile(p, ZoomFile, Preview.x1, Preview.y1);
+  PutFromFile(p, ZoomFile, ZoomPreview.x1, ZoomPreview.y1);
   DrawGrid(screen);
   // Under the clip, their parts on the canvas frame are left to the frame itself.
-  screen.DrawBox(50, 0, 81, 21, 15);
-  screen.DrawBox(50, 34, 201, 135, 15);
+  for (const Screen::Rect& f : {ZoomPreviewFrame, ZoomGridFrame})
+    screen.DrawBox(f.x1, f.y1, f.x2, f.y2, 15);
   p.machine.MouseVisible(1);
   // The picking click would otherwise paint the cell under it, or end the edit at once.
   p.machine.WaitButtonsUp();
@@ -123,13 +118,13 @@ void PickerPass(Program& p, Picker& picker) {
     SaveWorkFile(p, BlockFile);
     picker.capturedView = s.fullScreen;
     // A view switch ends a stay inside the normal view's bounds.
-    if (FullScreen(p) && picker.pointerHidden) {
+    if (InFullScreen(p) && picker.pointerHidden) {
       p.machine.MouseVisible(1);
       picker.pointerHidden = false;
     }
   }
   const bool inside = InPickerBounds(p);
-  if (!FullScreen(p) && inside != picker.pointerHidden) {
+  if (!InFullScreen(p) && inside != picker.pointerHidden) {
     p.machine.MouseVisible(inside ? 0 : 1);
     picker.pointerHidden = inside;
   }
@@ -151,9 +146,9 @@ void PickerPass(Program& p, Picker& picker) {
 
 void ZoomEditor(Program& p) {
   p.machine.WaitButtonsUp();
-  ToolEntry(p, BlockCopy::Yes);
+  ToolEntry(p, WriteBlockFile::Yes);
   Picker picker{p.state.fullScreen};
-  RunToolLoop(p, {.mayDraw = Everywhere,
+  RunToolLoop(p, {.mayDraw = MayDrawAnywhere,
                   .action = EveryPass([&picker](Program& q) { PickerPass(q, picker); })});
 }
 

@@ -11,8 +11,6 @@ namespace morvin {
 namespace {
 
 constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
-// The normal view above the message rows.
-constexpr Screen::Rect NormalSurroundings{0, 0, Screen::Width - 1, 183};
 
 // The undo files are checked by the undo itself, which leaves the picture alone when one is
 // damaged; they are not rebuilt.

@@ -51,7 +51,7 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
 
 TEST(StartUp, KeepsUndoFilesOfAnEarlierRun) {
   Scenario s;
-  const auto undo = BsvFile(
+  const auto undo = PaintedBsv(
       320, 200, [](int x, int) { return x % 7; }, 64004);
   s.writeFile("UNDO.BSV", undo);
   s.move(160, 150);
@@ -111,7 +111,7 @@ TEST(StartUp, UnwritableWorkFilesEndWithAMessageAndNoHalfWrittenFile) {
 
 TEST(Quit, LeftAnswerEndsRemovingOnlyTheTemporaryFiles) {
   Scenario s;
-  s.writeFile("PIC.BSV", BsvFile(2, 2, [](int, int) { return 1; }));
+  s.writeFile("PIC.BSV", PaintedBsv(2, 2, [](int, int) { return 1; }));
   s.writeFile("NOTES.TMP2", {1, 2, 3});
   s.click(9, 9).click(100, 60);
   const auto status = s.run();

@@ -28,7 +28,7 @@ void PaletteLoadWithConversion(benchmark::State& state) {
   // The default palette moved by a few levels, so every colour has a near but inexact match.
   std::vector<std::uint8_t> shifted(32644, 0);
   for (int i = 0; i < 256; ++i) {
-    const ColorLevels c = SplitColor(p.palette.current[i]);
+    const ColourLevels c = SplitColour(p.palette.current[i]);
     const auto at = static_cast<std::size_t>(128 * i);
     shifted[at] = static_cast<std::uint8_t>((c.red + 5) % 64);
     shifted[at + 1] = static_cast<std::uint8_t>(c.green / 2);

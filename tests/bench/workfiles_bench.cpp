@@ -31,7 +31,7 @@ BENCHMARK(BM_SwitchViewRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_ToolEntry(benchmark::State& state) {
   ReadyProgram ready;
-  for (auto _ : state) ToolEntry(ready.p(), BlockCopy::Yes);
+  for (auto _ : state) ToolEntry(ready.p(), WriteBlockFile::Yes);
 }
 BENCHMARK(BM_ToolEntry)->Unit(benchmark::kMicrosecond);
 

@@ -77,7 +77,7 @@ TEST(PaletteEditor, HoldingAnArrowStepsOnceThenRepeatsAfterTwoWholeSeconds) {
   ExpectRegister(s, 1, 1 + 4 + 1, 0, 42);
   EXPECT_EQ(s.message(24), Trimmed(Levels(6, 0, 42)));
   // The edit is live only: the table keeps its entry until the editor closes.
-  EXPECT_EQ(s.program().palette.current[1], PackColor(0, 0, 42));
+  EXPECT_EQ(s.program().palette.current[1], PackColour(0, 0, 42));
 }
 
 TEST(PaletteEditor, LevelsStayWithinTheirRange) {
@@ -161,10 +161,10 @@ Scenario& EditAndClose(Scenario& s, int buttons, const std::function<void()>& be
 
 TEST(PaletteEditor, ClosingButtonDecidesWhatIsKept) {
   const Closing cases[] = {
-      {Scenario::Left, 11, PackColor(11, 10, 10)},
-      {Scenario::Right, 0, PackColor(10, 10, 10)},  // DEFAULT.PAL's (0, 0, 42)
-      {Scenario::Middle, 11, PackColor(10, 10, 10)},
-      {Scenario::LeftRight, 11, PackColor(10, 10, 10)},
+      {Scenario::Left, 11, PackColour(11, 10, 10)},
+      {Scenario::Right, 0, PackColour(10, 10, 10)},  // DEFAULT.PAL's (0, 0, 42)
+      {Scenario::Middle, 11, PackColour(10, 10, 10)},
+      {Scenario::LeftRight, 11, PackColour(10, 10, 10)},
   };
   for (const Closing& c : cases) {
     Scenario s;

@@ -53,7 +53,8 @@ void SavePalette(Scenario& s, const std::string& name) {
 }
 
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
+  s.writeFile("PAINT.BSV",
+              PaintedBsv(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 
@@ -86,7 +87,7 @@ TEST(PaletteLoad, PackedFileOf1024BytesFillsOnlyTheFirstEightSlots) {
   for (int i = 0; i < 8; ++i) {
     const int k = 32 * i;
     ExpectRegister(s, i, {k % 64, (3 * k) % 64, (5 * k) % 64});
-    EXPECT_EQ(s.program().palette.current[i], PackColor(k % 64, (3 * k) % 64, (5 * k) % 64));
+    EXPECT_EQ(s.program().palette.current[i], PackColour(k % 64, (3 * k) % 64, (5 * k) % 64));
   }
   for (int i = 8; i < 256; ++i) {
     ExpectRegister(s, i, {0, 0, 0});
@@ -145,8 +146,8 @@ TEST(PaletteSave, NewFileHoldsOnlyTheEntries) {
       ASSERT_EQ(bytes[128 * static_cast<std::size_t>(i) + k], 0) << i << "+" << k;
     }
   }
-  EXPECT_EQ(EntryOf(bytes, 15), PackColor(63, 63, 63));
-  EXPECT_EQ(EntryOf(bytes, 1), PackColor(0, 0, 42));
+  EXPECT_EQ(EntryOf(bytes, 15), PackColour(63, 63, 63));
+  EXPECT_EQ(EntryOf(bytes, 1), PackColour(0, 0, 42));
 }
 
 TEST(PaletteSave, ExistingFileKeepsEveryOtherByte) {
@@ -289,7 +290,7 @@ TEST(PaletteLoad, ConversionRepaintsWithTheNearestNewColour) {
   for (int i = 0; i < 256; ++i) {
     ExpectRegister(s, i, NewColour(i));
     const Level3 c = NewColour(i);
-    EXPECT_EQ(s.program().palette.current[i], PackColor(c.r, c.g, c.b));
+    EXPECT_EQ(s.program().palette.current[i], PackColour(c.r, c.g, c.b));
   }
   // The whole picture was repainted, but not the toolbar and frames of the normal view.
   EXPECT_EQ(s.fileBytes("FULL.TMP").at(7 + 4 + 150 * 320 + 10), 1);

@@ -193,8 +193,8 @@ TEST(BasicPrograms, EveryProgramPassesTheCheckerWithItsArraysFilesAndPlaces) {
   const BasicCheck d = CheckBasic(Text(Read("E.BAS")));
   ASSERT_EQ(d.data.size(), 768u + 603);
   for (std::size_t i = 0; i < 256; ++i) {
-    EXPECT_EQ(PackColor(static_cast<int>(d.data[3 * i]), static_cast<int>(d.data[3 * i + 1]),
-                        static_cast<int>(d.data[3 * i + 2])),
+    EXPECT_EQ(PackColour(static_cast<int>(d.data[3 * i]), static_cast<int>(d.data[3 * i + 1]),
+                         static_cast<int>(d.data[3 * i + 2])),
               DistinctPalette()[i]);
   }
   Bytes fromData = ElementBytes({d.data.begin() + 768, d.data.end()});

@@ -46,7 +46,7 @@ std::vector<Rgba> RandomColours(std::size_t n, std::uint32_t seed) {
 }
 
 PackedColor Rounded(const Rgba& c) {
-  return PackColor(Level6(c.r), Level6(c.g), Level6(c.b));
+  return PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
 }
 
 TEST(NewPalette, PalettePicturesKeepTheirNumbersWithTransparencyToo) {
@@ -148,7 +148,7 @@ TEST(NewPalette, ASixteenBitGreyRampTakesTheNearestLevelOfEachGrey) {
   const IndexedPicture out = NewPalette(ramp, 256, false, 0);
   double sum = 0, worst = 0;
   for (std::size_t i = 0; i < 100; ++i) {
-    const ColorLevels c = SplitColor(out.palette[out.pixels[i]]);
+    const ColourLevels c = SplitColour(out.palette[out.pixels[i]]);
     ASSERT_EQ(c.red, c.green);
     ASSERT_EQ(c.red, c.blue);
     const double e = std::abs(Level8(c.red) - want[i]);
@@ -168,20 +168,20 @@ TEST(NewPalette, LevelsTimesFourAreReadAsTheSixBitLevelsTheyHold) {
   truecolour.palette.clear();
   for (const Picture& pic : {indexed, truecolour}) {
     const IndexedPicture out = NewPalette(pic, 256, false, 0);
-    EXPECT_EQ(out.palette[out.pixels[0]], PackColor(63, 0, 32));
-    EXPECT_EQ(out.palette[out.pixels[1]], PackColor(42, 21, 0));
-    EXPECT_EQ(out.palette[out.pixels[2]], PackColor(1, 2, 3));
+    EXPECT_EQ(out.palette[out.pixels[0]], PackColour(63, 0, 32));
+    EXPECT_EQ(out.palette[out.pixels[1]], PackColour(42, 21, 0));
+    EXPECT_EQ(out.palette[out.pixels[2]], PackColour(1, 2, 3));
   }
   // Onto a palette holding those very colours the indexes stay.
   Palette256 game{};
-  game[0] = PackColor(63, 0, 32);
-  game[1] = PackColor(42, 21, 0);
-  game[2] = PackColor(1, 2, 3);
+  game[0] = PackColour(63, 0, 32);
+  game[1] = PackColour(42, 21, 0);
+  game[2] = PackColour(1, 2, 3);
   EXPECT_EQ(MapOntoPalette(indexed, game, true, 9).pixels, (std::vector<std::uint8_t>{0, 1, 2}));
   // One level off the multiples of 4 and all of them round: 252 is level 62.
   Picture off = truecolour;
   off.pixels[2].b = 13;
-  EXPECT_EQ(NewPalette(off, 256, false, 0).palette[0], PackColor(62, 0, 32));
+  EXPECT_EQ(NewPalette(off, 256, false, 0).palette[0], PackColour(62, 0, 32));
 }
 
 std::vector<Palette256> Palettes() {
@@ -189,10 +189,10 @@ std::vector<Palette256> Palettes() {
   std::uint32_t seed = 17;
   Palette256 spread{}, clustered{}, few{}, vga{};
   for (std::size_t i = 0; i < 256; ++i) {
-    spread[i] = PackColor(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64);
-    clustered[i] = PackColor(20 + Next(seed) % 8, 30 + Next(seed) % 6, Next(seed) % 64);
-    few[i] = i < 5 ? PackColor(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64) : few[i % 5];
-    vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
+    spread[i] = PackColour(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64);
+    clustered[i] = PackColour(20 + Next(seed) % 8, 30 + Next(seed) % 6, Next(seed) % 64);
+    few[i] = i < 5 ? PackColour(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64) : few[i % 5];
+    vga[i] = PackColour(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
   for (std::size_t i = 0; i < 256; i += 9) spread[i] = spread[255 - i];  // duplicates
   return {spread, clustered, few, vga};
@@ -202,7 +202,7 @@ std::vector<Palette256> Palettes() {
 int PlainPerceptual(int r, int g, int b, const Palette256& pal) {
   int best = -1, index = -1;
   for (int j = 0; j < 256; ++j) {
-    const ColorLevels e = SplitColor(pal[static_cast<std::size_t>(j)]);
+    const ColourLevels e = SplitColour(pal[static_cast<std::size_t>(j)]);
     const int dr = Level8(e.red) - r, dg = Level8(e.green) - g, db = Level8(e.blue) - b;
     const int d = 3 * dr * dr + 4 * dg * dg + 3 * db * db;
     if (best < 0 || d < best) {
@@ -252,7 +252,7 @@ double MeanError(const Picture& pic, const IndexedPicture& out, int block) {
       for (int y = by; y < by + block; ++y) {
         for (int x = bx; x < bx + block; ++x) {
           const auto i = static_cast<std::size_t>(y * pic.width + x);
-          const ColorLevels c = SplitColor(out.palette[out.pixels[i]]);
+          const ColourLevels c = SplitColour(out.palette[out.pixels[i]]);
           const Rgba& p = pic.pixels[i];
           want[0] += p.r, want[1] += p.g, want[2] += p.b;
           got[0] += Level8(c.red), got[1] += Level8(c.green), got[2] += Level8(c.blue);
@@ -269,7 +269,7 @@ TEST(MapOntoPalette, ThePerceptualMatchIsCloserThanTheLargestChannelRule) {
   const Picture plasma = Plasma(160, 100);
   Palette256 vga{};
   for (std::size_t i = 0; i < 256; ++i) {
-    vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
+    vga[i] = PackColour(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
   const IndexedPicture byEye = MapOntoPalette(plasma, vga, false, 0);
   const IndexedPicture byChannel = MapOntoPalette(plasma, vga, false, 0, MatchRule::MaxChannel);
@@ -287,7 +287,7 @@ TEST(MapOntoPalette, ErrorDiffusionKeepsTheColourOfEveryPartOfThePicture) {
   Palette256 greys{};
   for (std::size_t i = 0; i < 16; ++i) {
     const int v = static_cast<int>(i) * 63 / 15;
-    greys[i] = PackColor(v, v, v);
+    greys[i] = PackColour(v, v, v);
   }
   Picture ramp;
   ramp.width = 256;
@@ -311,7 +311,7 @@ TEST(MapOntoPalette, ErrorDiffusionKeepsTheColourOfEveryPartOfThePicture) {
       int sum = 0;
       for (int x = 0; x < 256; ++x) {
         const auto i = static_cast<std::size_t>(y * 256 + x);
-        sum += Level8(SplitColor(greys[dithered.pixels[i]]).red) - x;
+        sum += Level8(SplitColour(greys[dithered.pixels[i]]).red) - x;
       }
       EXPECT_LT(std::abs(sum) / 256.0, 1.0) << y;
     }
@@ -321,8 +321,8 @@ TEST(MapOntoPalette, ErrorDiffusionKeepsTheColourOfEveryPartOfThePicture) {
 TEST(WriteGif87a, TheColourTableIsTheSmallestThatHoldsEveryIndex) {
   Palette256 pal{};
   for (std::size_t i = 0; i < 256; ++i) {
-    pal[i] =
-        PackColor(static_cast<int>(i % 64), static_cast<int>(i / 4), 63 - static_cast<int>(i % 64));
+    pal[i] = PackColour(static_cast<int>(i % 64), static_cast<int>(i / 4),
+                        63 - static_cast<int>(i % 64));
   }
   for (const auto& [top, entries] : {std::pair{0, 2},
                                      {1, 2},

@@ -219,7 +219,7 @@ TEST(ConvertCommands, PipesTakeStandardInputByItsContentAndWriteStandardOutput) 
   const Result fromHex =
       Convert({"--from", "hex", "-", "X.PAL"}, std::string(hex.begin(), hex.end()));
   ASSERT_EQ(fromHex.status, 0) << fromHex.err;
-  EXPECT_EQ(PaletteEntryAt(Read("X.PAL"), 0), PackColor(63, 0, 0));
+  EXPECT_EQ(PaletteEntryAt(Read("X.PAL"), 0), PackColour(63, 0, 0));
 }
 
 TEST(ConvertCommands, VersionHelpAndWarningsSayExactlyWhat) {
@@ -268,12 +268,12 @@ TEST(ConvertCommands, VersionHelpAndWarningsSayExactlyWhat) {
 TEST(ConvertCommands, MatchRulesAndRawPalettesReachTheMapping) {
   Scratch s;
   std::array<PackedColor, 256> pal{};
-  pal[1] = PackColor(20, 20, 20);
-  pal[2] = PackColor(63, 0, 0);
+  pal[1] = PackColour(20, 20, 20);
+  pal[2] = PackColour(63, 0, 0);
   Write("GAME.PAL", PalFile(pal));
   Bytes raw(768, 0);
   for (int i = 0; i < 256; ++i) {
-    const ColorLevels c = SplitColor(pal[static_cast<std::size_t>(i)]);
+    const ColourLevels c = SplitColour(pal[static_cast<std::size_t>(i)]);
     raw[static_cast<std::size_t>(i * 3)] = static_cast<std::uint8_t>(c.red);
     raw[static_cast<std::size_t>(i * 3 + 1)] = static_cast<std::uint8_t>(c.green);
     raw[static_cast<std::size_t>(i * 3 + 2)] = static_cast<std::uint8_t>(c.blue);

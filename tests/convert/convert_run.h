@@ -94,7 +94,7 @@ inline Bytes RgbaPng(int w, int h, const std::vector<Rgba>& pixels) {
 
 // The colour of entry i of a palette in 8-bit levels.
 inline Rgba Colour8(PackedColor c) {
-  const ColorLevels l = SplitColor(c);
+  const ColourLevels l = SplitColour(c);
   return {static_cast<std::uint8_t>(Level8(l.red)), static_cast<std::uint8_t>(Level8(l.green)),
           static_cast<std::uint8_t>(Level8(l.blue)), 255};
 }
@@ -109,7 +109,7 @@ inline Bytes PalFile(const std::array<PackedColor, 256>& pal) {
 inline std::array<PackedColor, 256> DistinctPalette() {
   std::array<PackedColor, 256> pal{};
   for (int i = 0; i < 256; ++i) {
-    pal[static_cast<std::size_t>(i)] = PackColor(i % 16 * 4, i / 16 * 4, (i * 5) % 64);
+    pal[static_cast<std::size_t>(i)] = PackColour(i % 16 * 4, i / 16 * 4, (i * 5) % 64);
   }
   pal[0] = 0;
   return pal;

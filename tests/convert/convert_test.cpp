@@ -85,7 +85,7 @@ class ConvertDir {
 std::array<PackedColor, 256> TestPalette() {
   std::array<PackedColor, 256> pal{};
   for (int i = 0; i < 256; ++i) {
-    pal[static_cast<std::size_t>(i)] = PackColor(i % 64, (i * 7) % 64, (255 - i) % 64);
+    pal[static_cast<std::size_t>(i)] = PackColour(i % 64, (i * 7) % 64, (255 - i) % 64);
   }
   pal[200] = pal[3];  // a colour twice: indexes must survive all the same
   return pal;
@@ -126,8 +126,8 @@ Bytes ExpectedRgb(const Bytes& pixels, const std::array<PackedColor, 256>& pal, 
   const int h = static_cast<int>(pixels.size()) / w;
   for (int y = 0; y < h * scale; ++y) {
     for (int x = 0; x < w * scale; ++x) {
-      const ColorLevels c =
-          SplitColor(pal[pixels[static_cast<std::size_t>(y / scale * w + x / scale)]]);
+      const ColourLevels c =
+          SplitColour(pal[pixels[static_cast<std::size_t>(y / scale * w + x / scale)]]);
       out.insert(out.end(), {static_cast<std::uint8_t>(Level8(c.red)),
                              static_cast<std::uint8_t>(Level8(c.green)),
                              static_cast<std::uint8_t>(Level8(c.blue))});
@@ -171,7 +171,7 @@ TEST(Convert, BsvIsShownInDefaultPalOfTheDirectoryElseTheVgaColours) {
   d.write("PIC.BSV", Bsv(6, 1, px));
   std::array<PackedColor, 256> vga{};
   for (std::size_t i = 0; i < 256; ++i) {
-    vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
+    vga[i] = PackColour(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
   ASSERT_EQ(d.run("PIC.BSV vga.png").status, 0);
   EXPECT_EQ(MagickRgb(d, "vga.png"), ExpectedRgb(px, vga, 6, 1));
@@ -184,7 +184,7 @@ TEST(Convert, PalettesRoundTripExactlyThroughEveryTextFormAndAdobe) {
   ConvertDir d;
   std::array<PackedColor, 256> pal{};
   for (int i = 0; i < 256; ++i) {
-    pal[static_cast<std::size_t>(i)] = PackColor(i % 64, 63 - i % 64, (i / 4) % 64);
+    pal[static_cast<std::size_t>(i)] = PackColour(i % 64, 63 - i % 64, (i / 4) % 64);
   }
   d.write("SRC.PAL", PalFile(pal));
   for (const char* other : {"p.gpl", "p.act", "p.hex", "jasc.pal"}) {
@@ -205,10 +205,10 @@ TEST(Convert, PicturesTakeANewPaletteOrTheNearestColoursOfAnOldOne) {
   // Four colours: the new palette holds exactly them.
   const Bytes px = {0, 1, 2, 3, 3, 2, 1, 0};
   std::array<PackedColor, 256> four{};
-  four[0] = PackColor(63, 0, 0);
-  four[1] = PackColor(0, 63, 0);
-  four[2] = PackColor(0, 0, 63);
-  four[3] = PackColor(20, 20, 20);
+  four[0] = PackColour(63, 0, 0);
+  four[1] = PackColour(0, 63, 0);
+  four[2] = PackColour(0, 0, 63);
+  four[3] = PackColour(20, 20, 20);
   d.write("FOUR.BSV", Bsv(4, 2, px));
   d.write("FOUR.PAL", PalFile(four));
   ASSERT_EQ(d.run("--palette FOUR.PAL FOUR.BSV four.png").status, 0);
@@ -225,12 +225,12 @@ TEST(Convert, PicturesTakeANewPaletteOrTheNearestColoursOfAnOldOne) {
   }
   // Onto an old palette: the nearest colour by the largest component difference.
   std::array<PackedColor, 256> old{};
-  old.fill(PackColor(63, 63, 63));
-  old[9] = PackColor(60, 2, 0);   // red
-  old[10] = PackColor(0, 50, 0);  // green, farther than 11
-  old[11] = PackColor(1, 62, 1);
-  old[12] = PackColor(0, 0, 60);
-  old[13] = PackColor(21, 19, 20);
+  old.fill(PackColour(63, 63, 63));
+  old[9] = PackColour(60, 2, 0);   // red
+  old[10] = PackColour(0, 50, 0);  // green, farther than 11
+  old[11] = PackColour(1, 62, 1);
+  old[12] = PackColour(0, 0, 60);
+  old[13] = PackColour(21, 19, 20);
   d.write("OLD.PAL", PalFile(old));
   ASSERT_EQ(d.run("--palette OLD.PAL rgb.png MAPPED.BSV").status, 0);
   const Bytes mapped = d.read("MAPPED.BSV");
@@ -279,8 +279,8 @@ TEST(Convert, JpegPhotosAreReadInTheirColours) {
                             .c_str()),
             0);
   std::array<PackedColor, 256> pal{};
-  pal[4] = PackColor(63, 0, 0);
-  pal[5] = PackColor(0, 63, 0);
+  pal[4] = PackColour(63, 0, 0);
+  pal[5] = PackColour(0, 63, 0);
   d.write("RG.PAL", PalFile(pal));
   ASSERT_EQ(d.run("--palette RG.PAL green.jpg G.BSV").status, 0);
   const Bytes b = d.read("G.BSV");
@@ -302,7 +302,7 @@ TEST(Convert, TransparentPixelsBecomeColourZeroOrTheOneGiven) {
   EXPECT_NE(b[12], 0);
   EXPECT_NE(b[14], 0);
   EXPECT_EQ(PaletteEntryAt(d.read("T.PAL"), 0), 0);
-  EXPECT_EQ(PaletteEntryAt(d.read("T.PAL"), b[12]), PackColor(63, 0, 0));
+  EXPECT_EQ(PaletteEntryAt(d.read("T.PAL"), b[12]), PackColour(63, 0, 0));
   ASSERT_EQ(d.run("--transparent 7 t.gif T.BSV").status, 0);
   b = d.read("T.BSV");
   EXPECT_EQ(b[11], 7);
@@ -487,7 +487,7 @@ TEST(Convert, Gif87aOfTheConverterImportsThroughLoadGWithItsPixelsAndPalette) {
   EXPECT_EQ(Bytes(full.begin() + 11, full.end()), px);
   EXPECT_EQ(s.fileBytes("GOT.PAL"), d.read("PIC.PAL"));
   for (int i = 0; i < 256; ++i) {
-    const ColorLevels c = SplitColor(TestPalette()[static_cast<std::size_t>(i)]);
+    const ColourLevels c = SplitColour(TestPalette()[static_cast<std::size_t>(i)]);
     EXPECT_EQ(s.palette(i),
               (Rgb{static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
                    static_cast<std::uint8_t>(c.blue)}))

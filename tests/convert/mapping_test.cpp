@@ -13,10 +13,10 @@ namespace morvin {
 namespace {
 
 // The rule written out plainly: every entry, the first of the smallest.
-int Plain(const ColorLevels& c, const Palette256& pal, int tolerance) {
+int Plain(const ColourLevels& c, const Palette256& pal, int tolerance) {
   int best = tolerance + 1, index = -1;
   for (int j = 0; j < 256; ++j) {
-    const ColorLevels e = SplitColor(pal[static_cast<std::size_t>(j)]);
+    const ColourLevels e = SplitColour(pal[static_cast<std::size_t>(j)]);
     const int d =
         std::max({std::abs(e.red - c.red), std::abs(e.green - c.green), std::abs(e.blue - c.blue)});
     if (d < best) {
@@ -36,9 +36,9 @@ std::vector<Palette256> Palettes() {
   };
   Palette256 spread{}, clustered{}, few{};
   for (std::size_t i = 0; i < 256; ++i) {
-    spread[i] = PackColor(next(64), next(64), next(64));
-    clustered[i] = PackColor(20 + next(8), 30 + next(6), next(64));
-    few[i] = i < 5 ? PackColor(next(64), next(64), next(64)) : few[i % 5];  // many repeats
+    spread[i] = PackColour(next(64), next(64), next(64));
+    clustered[i] = PackColour(20 + next(8), 30 + next(6), next(64));
+    few[i] = i < 5 ? PackColour(next(64), next(64), next(64)) : few[i % 5];  // many repeats
   }
   for (std::size_t i = 0; i < 256; ++i) {
     if (i % 9 == 0) spread[i] = spread[255 - i];  // duplicates at either index order
@@ -65,7 +65,7 @@ TEST(NearestColour, AgreesWithThePlainRuleForEveryColour) {
 
 TEST(NearestColour, DitherKeepsExactColoursAndSpreadsTheRest) {
   Palette256 pal{};
-  pal[1] = PackColor(63, 63, 63);  // black at 0 and white at 1
+  pal[1] = PackColour(63, 63, 63);  // black at 0 and white at 1
   Picture grey;
   grey.width = 64;
   grey.height = 64;

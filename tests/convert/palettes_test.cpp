@@ -47,9 +47,9 @@ TEST(ConvertPalettes, WhatOtherToolsWriteIsReadInItsColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Palette256 pal = ReadPalette(Text(c.text), c.kind);
-    EXPECT_EQ(pal[0], PackColor(63, 0, 0));
-    EXPECT_EQ(pal[1], PackColor(0, 63, 0));
-    EXPECT_EQ(pal[2], PackColor(0, 0, 63));
+    EXPECT_EQ(pal[0], PackColour(63, 0, 0));
+    EXPECT_EQ(pal[1], PackColour(0, 63, 0));
+    EXPECT_EQ(pal[2], PackColour(0, 0, 63));
     EXPECT_EQ(pal[3], 0);
   }
 }
@@ -72,16 +72,16 @@ TEST(ConvertPalettes, LevelsTimesFourAreTheSixBitLevelsAndOthersRound) {
   std::vector<Palette256> read = {ReadPalette(times4, PaletteKind::Act)};
   for (const Bytes& s : scaled) read.push_back(ReadPalette(s, PaletteKind::Act));
   for (std::size_t i = 0; i < 256; ++i) {
-    const PackedColor want = PackColor(static_cast<int>(i % 64), static_cast<int>((i + 21) % 64),
-                                       static_cast<int>((i + 42) % 64));
+    const PackedColor want = PackColour(static_cast<int>(i % 64), static_cast<int>((i + 21) % 64),
+                                        static_cast<int>((i + 42) % 64));
     for (std::size_t form = 0; form < read.size(); ++form) {
       ASSERT_EQ(read[form][i], want) << "form " << form << ", colour " << i;
     }
   }
   // One level that is no multiple of 4: every level is rounded, 252 to 62.
   const Palette256 c = ReadPalette(other, PaletteKind::Act);
-  EXPECT_EQ(SplitColor(c[63]).red, 62);
-  EXPECT_EQ(SplitColor(c[5]).red, Level6(21));
+  EXPECT_EQ(SplitColour(c[63]).red, 62);
+  EXPECT_EQ(SplitColour(c[5]).red, Level6(21));
 }
 
 TEST(ConvertPalettes, RawDosPalettesAreSixBitLevelsAndTheirKindIsTold) {
@@ -92,8 +92,8 @@ TEST(ConvertPalettes, RawDosPalettesAreSixBitLevelsAndTheirKindIsTold) {
                 static_cast<std::uint8_t>(i / 4)});
   }
   const Palette256 pal = ReadPalette(raw, PaletteKind::Raw);
-  EXPECT_EQ(pal[0], PackColor(0, 63, 0));
-  EXPECT_EQ(pal[255], PackColor(63, 0, 63));
+  EXPECT_EQ(pal[0], PackColour(0, 63, 0));
+  EXPECT_EQ(pal[255], PackColour(63, 0, 63));
   EXPECT_EQ(WritePalette(pal, PaletteKind::Raw), raw);
 
   Bytes bright = raw;
@@ -153,8 +153,8 @@ TEST(ConvertPalettes, EmptyPalettesAndJascCountsThatDisagreeAreRefused) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.reason << ": " << error;
   }
   // Agreeing counts are read, 256 at most.
-  EXPECT_EQ(ReadPalette(jasc(256, 256), PaletteKind::Jasc)[255], PackColor(0, 0, 1));
-  EXPECT_EQ(ReadPalette(jasc(1, 1), PaletteKind::Jasc)[0], PackColor(0, 0, 1));
+  EXPECT_EQ(ReadPalette(jasc(256, 256), PaletteKind::Jasc)[255], PackColour(0, 0, 1));
+  EXPECT_EQ(ReadPalette(jasc(1, 1), PaletteKind::Jasc)[0], PackColour(0, 0, 1));
 }
 
 }  // namespace

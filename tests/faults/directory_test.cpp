@@ -348,9 +348,9 @@ Traced UnderTrace(const std::function<void()>& f, std::size_t kill = 0) {
 TEST(KilledReplacement, EveryKillLeavesTheOldOrTheNewFileAndNoTemporaryPastTheNextStart) {
   TempDir base;
   const fs::path file = base.path() / "UNDO2.BSV";
-  const Bytes old = BsvFile(
+  const Bytes old = PaintedBsv(
       268, 134, [](int x, int) { return x % 7; }, 64004);
-  const Bytes fresh = BsvFile(
+  const Bytes fresh = PaintedBsv(
       268, 134, [](int, int y) { return 100 + y % 5; }, 64004);
   for (const auto durability : {DosDir::Durability::Unflushed, DosDir::Durability::Flushed}) {
     SCOPED_TRACE(durability == DosDir::Durability::Flushed ? "flushed" : "unflushed");

@@ -31,7 +31,8 @@ std::vector<std::string> BaseFiles() {
 
 // The canvas painted with a pattern through an in-box load.
 void PaintCanvas(Scenario& s) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 5 + y * 3) % 200; }));
+  s.writeFile("PAINT.BSV",
+              PaintedBsv(268, 134, [](int x, int y) { return (x * 5 + y * 3) % 200; }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 
@@ -275,17 +276,21 @@ TEST(Undo, UndoFilesDamagedWhileRunningAreReportedAndThePictureStays) {
        "File UNDO2.BSV not found."},
       // Whole files whose blocks do not fit where they are put, or are not all there.
       {"UNDO.BSV 330 x 193",
-       [](Scenario& s) { s.writeFile("UNDO.BSV", BsvFile(330, 193, [](int, int) { return 9; })); },
+       [](Scenario& s) {
+         s.writeFile("UNDO.BSV", PaintedBsv(330, 193, [](int, int) { return 9; }));
+       },
        "Error Number 54 - Command Cancelled."},
       {"UNDO2.BSV a whole screen",
-       [](Scenario& s) { s.writeFile("UNDO2.BSV", BsvFile(320, 200, [](int, int) { return 9; })); },
+       [](Scenario& s) {
+         s.writeFile("UNDO2.BSV", PaintedBsv(320, 200, [](int, int) { return 9; }));
+       },
        "Error Number 54 - Command Cancelled."},
       {"UNDO2.BSV no pixels",
-       [](Scenario& s) { s.writeFile("UNDO2.BSV", BsvFile(0, 5, [](int, int) { return 9; })); },
+       [](Scenario& s) { s.writeFile("UNDO2.BSV", PaintedBsv(0, 5, [](int, int) { return 9; })); },
        "Error Number 54 - Command Cancelled."},
       {"UNDO.BSV shorter than its block",
        [](Scenario& s) {
-         std::vector<std::uint8_t> bytes = BsvFile(100, 100, [](int, int) { return 9; });
+         std::vector<std::uint8_t> bytes = PaintedBsv(100, 100, [](int, int) { return 9; });
          bytes.resize(7 + 4 + 50);
          bytes[5] = static_cast<std::uint8_t>(bytes.size() - 7);
          bytes[6] = 0;
@@ -370,7 +375,7 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
   };
   const auto oversized = [](const std::string& file) {
     return [file](Scenario& s) {
-      s.writeFile(file, BsvFile(
+      s.writeFile(file, PaintedBsv(
                             330, 193, [](int, int) { return 9; }, 64004));
     };
   };
@@ -378,7 +383,8 @@ TEST(WorkFiles, AWorkFileLostBeforeTheStepThatNeedsItIsRebuiltAndReportedOnce) {
     return [file](Scenario& s) { s.writeFile(file, std::vector<std::uint8_t>(64011, 0)); };
   };
   const auto small = [](const std::string& file) {
-    return [file](Scenario& s) { s.writeFile(file, BsvFile(10, 5, [](int, int) { return 9; })); };
+    return
+        [file](Scenario& s) { s.writeFile(file, PaintedBsv(10, 5, [](int, int) { return 9; })); };
   };
   const Case cases[] = {
       {"ICON.TMP deleted", "ICON.TMP", true, deleted("ICON.TMP"),

@@ -34,7 +34,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void PaintCanvas(Scenario& s) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [](int x, int y) { return (x * 7 + y) % 200; }));
+  s.writeFile("PAINT.BSV", PaintedBsv(268, 134, [](int x, int y) { return (x * 7 + y) % 200; }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 
@@ -64,7 +64,7 @@ TEST(KilledSave, EveryStepLeavesTheOldOrTheNewFileWithItsMode) {
   for (std::size_t i = 0; i < longPalette.size(); ++i)
     longPalette[i] = static_cast<std::uint8_t>(i * 13);
   const Case cases[] = {
-      {"B", "PIC.BSV", BsvFile(3, 2, [](int x, int) { return x + 1; })},
+      {"B", "PIC.BSV", PaintedBsv(3, 2, [](int x, int) { return x + 1; })},
       {"M", "PIC.MRG", Bytes{'O', 'L', 'D', '\r', '\n'}},
       {"P", "PIC.PAL", longPalette},
   };
@@ -209,7 +209,7 @@ Bytes TargetBytes(const std::string& link) {
     }
     return palette;
   }
-  return BsvFile(268, 134, [](int x, int) { return 40 + x % 3; });
+  return PaintedBsv(268, 134, [](int x, int) { return 40 + x % 3; });
 }
 
 TEST(Links, ALinkLeadingOutsideIsRefusedAsAnIllegalNameAndNothingOutsideChanges) {

@@ -77,7 +77,7 @@ TEST(MrgFormat, RunsEndAtTheColourRightOfTheBoxOrAtNoColour) {
 TEST(PackedColor, SplitsIntoTheSixBitLevels) {
   struct Case {
     PackedColor value;
-    ColorLevels levels;
+    ColourLevels levels;
   };
   const Case cases[] = {
       {0, {0, 0, 0}},           {63 + 256 * 62 + 65536 * 61, {63, 62, 61}},
@@ -85,11 +85,11 @@ TEST(PackedColor, SplitsIntoTheSixBitLevels) {
       {64 * 256, {0, 64, 0}},   {-1, {-1, 0, 0}},  // division truncates toward zero
   };
   for (const Case& c : cases) {
-    const ColorLevels got = SplitColor(c.value);
+    const ColourLevels got = SplitColour(c.value);
     EXPECT_EQ(got.red, c.levels.red) << c.value;
     EXPECT_EQ(got.green, c.levels.green) << c.value;
     EXPECT_EQ(got.blue, c.levels.blue) << c.value;
-    EXPECT_EQ(PackColor(got.red, got.green, got.blue), c.value);
+    EXPECT_EQ(PackColour(got.red, got.green, got.blue), c.value);
   }
 }
 
@@ -103,8 +103,8 @@ TEST(PaletteFormat, SlotsReadCutEntriesAsZeroAndWritesKeepOtherBytes) {
   std::array<PackedColor, 256> table{};
   table.fill(-7);
   ReadPaletteSlots(file, table);
-  EXPECT_EQ(table[0], PackColor(1, 2, 3));
-  EXPECT_EQ(table[1], PackColor(63, 5, 0));
+  EXPECT_EQ(table[0], PackColour(1, 2, 3));
+  EXPECT_EQ(table[1], PackColour(63, 5, 0));
   EXPECT_EQ(table[2], 0);
 
   Bytes fresh;
@@ -115,7 +115,7 @@ TEST(PaletteFormat, SlotsReadCutEntriesAsZeroAndWritesKeepOtherBytes) {
   ASSERT_EQ(longer.size(), 40000u);
   EXPECT_EQ(longer[4], 0xEE);  // outside the entries
   EXPECT_EQ(longer[128 * 255 + 4], 0xEE);
-  EXPECT_EQ(PaletteEntryAt(longer, 1), PackColor(63, 5, 0));
+  EXPECT_EQ(PaletteEntryAt(longer, 1), PackColour(63, 5, 0));
   EXPECT_EQ(longer[32700], 0xEE);
 }
 
@@ -133,11 +133,11 @@ TEST(PaletteFormat, EightBitLevelsRoundTripExactlyAndImportBackByDividingByFour)
 
 TEST(PaletteFormat, NearestEntryIsTheSmallestLargestDifferenceLowestIndexFirst) {
   std::array<PackedColor, 256> colours{};
-  colours.fill(PackColor(63, 63, 63));
-  colours[5] = PackColor(10, 20, 30);
-  colours[6] = PackColor(10, 20, 30);
-  colours[7] = PackColor(12, 20, 30);
-  colours[9] = PackColor(0, 0, 0);
+  colours.fill(PackColour(63, 63, 63));
+  colours[5] = PackColour(10, 20, 30);
+  colours[6] = PackColour(10, 20, 30);
+  colours[7] = PackColour(12, 20, 30);
+  colours[9] = PackColour(0, 0, 0);
   const PaletteLevels pal(colours);
   EXPECT_EQ(NearestEntry({10, 20, 30}, pal, 15), 5);
   EXPECT_EQ(NearestEntry({12, 21, 30}, pal, 15), 7);

@@ -27,7 +27,7 @@ void CheckPicture(const Picture& pic) {
   if (pic.width > 320 || pic.height > 200) return;
   Palette256 vga{};
   for (std::size_t i = 0; i < 256; ++i) {
-    vga[i] = PackColor(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
+    vga[i] = PackColour(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
   for (MatchRule rule : {MatchRule::Perceptual, MatchRule::MaxChannel}) {
     const IndexedPicture mapped = MapOntoPalette(pic, vga, true, 0, rule);

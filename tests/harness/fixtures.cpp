@@ -8,8 +8,8 @@
 
 namespace morvin {
 
-std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
-                                  std::size_t length) {
+std::vector<std::uint8_t> PaintedBsv(int w, int h, const std::function<int(int, int)>& colour,
+                                     std::size_t length) {
   std::vector<std::uint8_t> block;
   const int bits = 8 * w;
   block.push_back(static_cast<std::uint8_t>(bits & 0xFF));

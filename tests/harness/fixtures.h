@@ -13,8 +13,8 @@ int ErrorOf(const std::function<void()>& f);
 
 // A BSV file holding a w x h block whose pixel (x, y) is colour(x, y). With a length, the data is
 // padded with zeros to that length (work files always hold 64004 bytes).
-std::vector<std::uint8_t> BsvFile(int w, int h, const std::function<int(int, int)>& colour,
-                                  std::size_t length = 0);
+std::vector<std::uint8_t> PaintedBsv(int w, int h, const std::function<int(int, int)>& colour,
+                                     std::size_t length = 0);
 
 // Limits the size of any file the process writes, as a full disk would; SIGXFSZ is ignored so a
 // write past the limit fails instead of killing the process. Undone when it goes out of scope

@@ -78,7 +78,7 @@ TEST(FrameComposer, SixBitLevelsRoundToNearestInTheOutputsChannelOrder) {
   for (const Case c : {Case{0, 0}, Case{1, 4}, Case{13, 53}, Case{32, 130}, Case{63, 255}}) {
     SCOPED_TRACE(c.level);
     Scene s;
-    s.screen.SetPaletteEntry(5, PackColor(c.level, 0, 63));
+    s.screen.SetPaletteEntry(5, PackColour(c.level, 0, 63));
     s.screen.SetPixel(3, 4, 5);
     FrameComposer argb(Argb), rgba(Rgba);
     argb.Compose(s.frame());
@@ -92,7 +92,7 @@ TEST(FrameComposer, SixBitLevelsRoundToNearestInTheOutputsChannelOrder) {
 
 TEST(FrameComposer, ThePointerComesFromItsMasksAndNeverIntoTheScreen) {
   Scene s;
-  s.screen.SetPaletteEntry(7, PackColor(63, 0, 0));  // red
+  s.screen.SetPaletteEntry(7, PackColour(63, 0, 0));  // red
   s.screen.FillBox(0, 0, 319, 199, 7);
   // Row 0 of the shape: columns 0..3 are screen/cursor 0/0, 0/1, 1/1, 1/0.
   s.masks[0] = 0x3FFF;
@@ -175,7 +175,7 @@ TEST(FrameComposer, OnlyTheChangedColumnsOfTheChangedBandsArePending) {
 
 TEST(FrameComposer, PaintLetterboxesAt4To3AndRepaintsAfterAFailureOrANewBuffer) {
   Scene s;
-  s.screen.SetPaletteEntry(1, PackColor(63, 63, 63));
+  s.screen.SetPaletteEntry(1, PackColour(63, 63, 63));
   s.screen.FillBox(0, 0, 319, 199, 1);
   FrameComposer c(Argb);
   MemoryPresenter out(1000, 600);  // wider than 4:3: bars of 100 left and right

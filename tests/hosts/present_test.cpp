@@ -9,6 +9,7 @@
 
 #include "hosts/pacer.h"
 #include "hosts/scaler.h"
+#include "machine/dot_pointer.h"
 #include "machine/machine.h"
 
 namespace morvin {
@@ -45,7 +46,7 @@ void Read(Machine& m) {
 struct Shown {
   Shown() : m(b) {
     m.screen.SetGraphicsMode();
-    m.MouseShape(CrossPointer, 14, 7);
+    m.MouseShape(FirstPointer, 14, 7);
     m.MouseVisible(1);
     Read(m);
   }
@@ -65,7 +66,7 @@ TEST(Present, ShowsWhatTheWindowWouldShowDifferentlyAndNothingElse) {
       {"a pixel", [](Shown& t) { t.m.screen.SetPixel(10, 10, 4); }, true},
       {"a palette register", [](Shown& t) { t.m.screen.SetPaletteEntry(0, 5); }, true},
       {"the pointer moved", [](Shown& t) { t.b.device.rawX = 100; }, true},
-      {"the pointer shape", [](Shown& t) { t.m.MouseShape(SprayPointer, 14, 8); }, true},
+      {"the pointer shape", [](Shown& t) { t.m.MouseShape(SecondPointer, 14, 8); }, true},
       {"the pointer hidden", [](Shown& t) { t.m.MouseVisible(0); }, true},
       {"a message printed", [](Shown& t) { t.m.screen.PrintText("RED", false); }, true},
       {"drawn and restored in one pass",

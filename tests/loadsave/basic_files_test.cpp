@@ -25,7 +25,8 @@ int Colourful(int x, int y) {
 }
 
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
+  s.writeFile("PAINT.BSV",
+              PaintedBsv(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 

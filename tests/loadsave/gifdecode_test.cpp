@@ -364,7 +364,7 @@ TEST(ReadGifImage, ALocalColourTableTakesThePlaceOfTheGlobalOne) {
     const Bytes file = BuildGif(layout);
     GifProgram g;
     GifDecoder& gif = g.p().gif;
-    gif.paletteTable.fill(PackColor(9, 9, 9));
+    gif.paletteTable.fill(PackColour(9, 9, 9));
     ASSERT_EQ(Decode(g, file), 0);
     EXPECT_EQ(ScreenPixels(g, 20, 5), pixels);
     EXPECT_EQ(gif.colorCount, c.local);
@@ -379,7 +379,7 @@ TEST(ReadGifImage, ALocalColourTableTakesThePlaceOfTheGlobalOne) {
     const int beyond = c.local;
     EXPECT_EQ(gif.paletteTable[beyond],
               beyond < c.global ? Packed(Ramp(c.global)[static_cast<std::size_t>(beyond)])
-                                : PackColor(9, 9, 9));
+                                : PackColour(9, 9, 9));
   }
 }
 

@@ -108,7 +108,7 @@ TEST(LoadGif, ScreenDescriptorFlagsGiveTheTableAndItsSize) {
   for (const Case& c : cases) {
     GifProgram g;
     GifDecoder& gif = g.p().gif;
-    gif.paletteTable.fill(PackColor(1, 2, 3));
+    gif.paletteTable.fill(PackColour(1, 2, 3));
     GifLayout layout =
         ImageLayout(2, 1, {1, 0}, c.table ? Ramp(c.count) : std::vector<Colour>{}, 2);
     layout.screenFlags = c.flags;
@@ -124,7 +124,7 @@ TEST(LoadGif, ScreenDescriptorFlagsGiveTheTableAndItsSize) {
     EXPECT_EQ(gif.rawIndex, 13 + (c.table ? 3 * c.count : 0));
     EXPECT_EQ(raw[static_cast<std::size_t>(gif.rawIndex)], 0x2C);
     EXPECT_EQ(gif.paletteTable[c.count - 1],
-              c.table ? Packed(Ramp(c.count).back()) : PackColor(1, 2, 3));
+              c.table ? Packed(Ramp(c.count).back()) : PackColour(1, 2, 3));
   }
 }
 
@@ -134,10 +134,10 @@ TEST(LoadGif, ColourLevelsAreDividedByFour) {
   g.write("levels.gif", BuildGif(ImageLayout(2, 1, {0, 1}, table, 2)));
   g.import("levels", "sunset");
   const GifDecoder& gif = g.p().gif;
-  EXPECT_EQ(gif.paletteTable[0], PackColor(63, 0, 32));
-  EXPECT_EQ(gif.paletteTable[1], PackColor(1, 1, 63));
-  EXPECT_EQ(gif.paletteTable[2], PackColor(0, 0, 0));
-  EXPECT_EQ(gif.paletteTable[3], PackColor(25, 50, 62));
+  EXPECT_EQ(gif.paletteTable[0], PackColour(63, 0, 32));
+  EXPECT_EQ(gif.paletteTable[1], PackColour(1, 1, 63));
+  EXPECT_EQ(gif.paletteTable[2], PackColour(0, 0, 0));
+  EXPECT_EQ(gif.paletteTable[3], PackColour(25, 50, 62));
   // Entry 0 keeps its colour though the background index is 0.
   EXPECT_EQ(gif.background, 0);
   EXPECT_EQ(g.p().palette.current.cells(), gif.paletteTable.cells());
@@ -170,7 +170,7 @@ TEST(LoadGif, ASmallTableLeavesTheEntriesBeyondItAsAnEarlierImportSetThem) {
   g.import("big");
   g.import("small");
   const GifDecoder& gif = g.p().gif;
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(gif.paletteTable[i], PackColor(63, 63, 63));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(gif.paletteTable[i], PackColour(63, 63, 63));
   for (int i = 16; i < 256; ++i) {
     EXPECT_EQ(gif.paletteTable[i], Packed(big[static_cast<std::size_t>(i)])) << i;
   }
@@ -188,7 +188,7 @@ TEST(LoadGif, WithoutAGlobalTableTheRegistersStayAndThePaletteTableTakesTheOldEn
   GifProgram g;
   g.write("first.gif", BuildGif(ImageLayout(2, 1, {0, 1}, Ramp(4), 2)));
   g.import("first");
-  g.p().screen().SetPaletteEntry(2, PackColor(5, 6, 7));
+  g.p().screen().SetPaletteEntry(2, PackColour(5, 6, 7));
   const auto registers = g.p().screen().palette();
   GifLayout layout = ImageLayout(2, 1, {3, 2}, {}, 2);
   layout.screenFlags = 0x07;

@@ -30,11 +30,11 @@ void SelectBox(Scenario& s, Point from, Point to, const std::string& name) {
 // Paints the canvas through an in-box load of a canvas-sized picture; colour is given in screen
 // coordinates.
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
+  s.writeFile("PAINT.BSV",
+              PaintedBsv(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
   Load(s, "B\rPAINT\rN\rY\r");
 }
 
-// A message row without its trailing blanks.
 // The files of a run that has saved nothing.
 std::vector<std::string> BaseFiles() {
   return {"DEFAULT.PAL", "FULL.TMP", "NFULL.TMP", "TOOLS.ICO", "UNDO.BSV", "UNDO2.BSV"};
@@ -68,7 +68,7 @@ TEST(WithExtension, AddsTheExtensionOnlyToNamesWithoutAPoint) {
 
 TEST(BsvLoad, WholeScreenPictureReplacesTheFullPicture) {
   Scenario s;
-  s.writeFile("WHOLE.BSV", BsvFile(320, 200, Pattern));
+  s.writeFile("WHOLE.BSV", PaintedBsv(320, 200, Pattern));
   Load(s, "b\rwhole\rN\rN\r");
   s.run();
   for (int y = 1; y <= 134; y += 19) {
@@ -86,8 +86,8 @@ TEST(BsvLoad, WholeScreenPictureReplacesTheFullPicture) {
 TEST(BsvLoad, AppendCombinesByXorSoTwiceRestoresThePicture) {
   for (const int times : {1, 2}) {
     Scenario s;
-    s.writeFile("A.BSV", BsvFile(320, 200, Pattern));
-    s.writeFile("B.BSV", BsvFile(320, 200, OtherPattern));
+    s.writeFile("A.BSV", PaintedBsv(320, 200, Pattern));
+    s.writeFile("B.BSV", PaintedBsv(320, 200, OtherPattern));
     Load(s, "B\rA\rN\rN\r");
     for (int i = 0; i < times; ++i) Load(s, "B\rB\ry\rN\r");
     s.run();
@@ -102,7 +102,7 @@ TEST(BsvLoad, AppendCombinesByXorSoTwiceRestoresThePicture) {
 
 TEST(BsvLoad, InBoxPutsThePictureAtTheCanvasCorner) {
   Scenario s;
-  s.writeFile("SMALL.BSV", BsvFile(10, 5, [](int x, int y) { return 100 + x + 10 * y; }));
+  s.writeFile("SMALL.BSV", PaintedBsv(10, 5, [](int x, int y) { return 100 + x + 10 * y; }));
   Load(s, "B\rsmall.bsv\rn\ry\r");
   s.run();
   for (int y = 0; y < 5; ++y) {
@@ -116,7 +116,7 @@ TEST(BsvLoad, InBoxPutsThePictureAtTheCanvasCorner) {
 TEST(BsvLoad, LongerAnswersMatchNothing) {
   {
     Scenario s;
-    s.writeFile("SMALL.BSV", BsvFile(10, 5, [](int, int) { return 9; }));
+    s.writeFile("SMALL.BSV", PaintedBsv(10, 5, [](int, int) { return 9; }));
     Load(s, "BSV\rSMALL\rY\rY\r");
     s.run();
     EXPECT_EQ(s.pixel(51, 1), 0);
@@ -124,8 +124,8 @@ TEST(BsvLoad, LongerAnswersMatchNothing) {
   }
   {
     Scenario s;  // append "YES" puts with PSET, in-box "YES" at (0,0)
-    s.writeFile("A.BSV", BsvFile(320, 200, Pattern));
-    s.writeFile("B.BSV", BsvFile(320, 200, OtherPattern));
+    s.writeFile("A.BSV", PaintedBsv(320, 200, Pattern));
+    s.writeFile("B.BSV", PaintedBsv(320, 200, OtherPattern));
     Load(s, "B\rA\rN\rN\r");
     Load(s, "B\rB\rYES\rYES\r");
     s.run();
@@ -144,7 +144,7 @@ TEST(BsvLoad, MissingFileIsReportedByTheNameAsTyped) {
 
 TEST(BsvLoad, PictureThatDoesNotFitIsRefused) {
   Scenario s;
-  s.writeFile("WHOLE.BSV", BsvFile(320, 200, Pattern));
+  s.writeFile("WHOLE.BSV", PaintedBsv(320, 200, Pattern));
   Load(s, "B\rWHOLE\rN\rY\r");
   s.run();
   EXPECT_EQ(s.message(24), "Error Number 5 - Command Cancelled.");
@@ -231,7 +231,7 @@ TEST(BsvSave, BoxCornerStaysInsideTheCanvasInTheNormalView) {
 
 TEST(BsvSave, FullScreenViewAllowsTheWholeScreen) {
   Scenario s;
-  s.writeFile("WHOLE.BSV", BsvFile(320, 200, Pattern));
+  s.writeFile("WHOLE.BSV", PaintedBsv(320, 200, Pattern));
   Load(s, "B\rWHOLE\rN\rN\r");
   s.click(SaveButton.x, SaveButton.y);
   s.move(100, 60).escape().move(110, 60);

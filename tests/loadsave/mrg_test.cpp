@@ -15,7 +15,8 @@ namespace {
 // Paints the canvas through an in-box load of a canvas-sized picture; colour is given in screen
 // coordinates. The answers are typed before the click: the tool loops drop keys.
 void PaintCanvas(Scenario& s, const std::function<int(int, int)>& colour) {
-  s.writeFile("PAINT.BSV", BsvFile(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
+  s.writeFile("PAINT.BSV",
+              PaintedBsv(268, 134, [&](int x, int y) { return colour(x + 51, y + 1); }));
   s.type("B\rPAINT\rN\rY\r").click(LoadButton.x, LoadButton.y);
 }
 

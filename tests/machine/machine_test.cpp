@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "harness/script_backend.h"
+#include "machine/dot_pointer.h"
 
 namespace morvin {
 
@@ -254,7 +256,7 @@ TEST(MouseRead, PresentsOnlyWhatChanged) {
   RecordingBackend b;
   Machine m(b);
   m.screen.SetGraphicsMode();
-  m.MouseShape(CrossPointer, 14, 7);
+  m.MouseShape(FirstPointer, 14, 7);
   Read(m);
   EXPECT_EQ(b.presents(), 1);
   Read(m);
@@ -279,7 +281,7 @@ TEST(MouseRead, ThePointerFollowsTheDevice) {
   Machine m(b);
   m.screen.SetGraphicsMode();
   EXPECT_EQ(m.MouseReset(), -1);
-  m.MouseShape(SprayPointer, 14, 8);
+  m.MouseShape(SecondPointer, 14, 8);
   Read(m);
   const int shown = b.presents();
 
@@ -300,14 +302,14 @@ TEST(MouseRead, ThePointerFollowsTheDevice) {
   EXPECT_TRUE(f.pointerVisible);
   EXPECT_EQ(f.pointerLeft, 100 - 7);  // hot spot pixel (7, 8) on screen pixel (100, 60)
   EXPECT_EQ(f.pointerTop, 60 - 8);
-  EXPECT_EQ(f.pointer, SprayPointer);
+  EXPECT_EQ(f.pointer, SecondPointer);
 
   // A new shape at the same place is shown; the same shape again is not.
   const int before = b.presents();
-  m.MouseShape(CrossPointer, 14, 7);
+  m.MouseShape(FirstPointer, 14, 7);
   Read(m);
   EXPECT_EQ(b.presents(), before + 1);
-  m.MouseShape(CrossPointer, 14, 7);
+  m.MouseShape(FirstPointer, 14, 7);
   Read(m);
   EXPECT_EQ(b.presents(), before + 1);
   m.MouseVisible(0);

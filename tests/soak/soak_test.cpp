@@ -260,7 +260,7 @@ TEST(Soak, RandomInputNeitherCrashesNorHangsAndTheProgramStillQuits) {
   s.noWelcomeKey().type(" ");
   ASSERT_EQ(s.dir().parent_path(), parent.path());
   // Something for the loads to find.
-  s.writeFile("SEED.BSV", BsvFile(20, 12, [](int x, int y) { return x * 12 + y; }));
+  s.writeFile("SEED.BSV", PaintedBsv(20, 12, [](int x, int y) { return x * 12 + y; }));
   s.writeFile("SEED.PAL", s.fileBytes("DEFAULT.PAL"));
   s.writeFile("SEED.GIF", SeedGif);
 

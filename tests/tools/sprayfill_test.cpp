@@ -7,6 +7,8 @@
 #include "harness/canvas.h"
 #include "harness/scenario.h"
 #include "machine/mouse.h"
+#include "program/pointer.h"
+#include "tools/tools.h"
 
 namespace morvin {
 

@@ -25,8 +25,8 @@ int Dots(int x, int y) {
 
 // The previous run left a picture in the undo files.
 void SeedUndoFiles(Scenario& s) {
-  s.writeFile("UNDO.BSV", BsvFile(320, 200, Stripes, 64004));
-  s.writeFile("UNDO2.BSV", BsvFile(268, 134, Dots, 64004));
+  s.writeFile("UNDO.BSV", PaintedBsv(320, 200, Stripes, 64004));
+  s.writeFile("UNDO2.BSV", PaintedBsv(268, 134, Dots, 64004));
 }
 
 // Pixel (x, y) of the whole picture as FULL.TMP stores it.

@@ -1,6 +1,6 @@
 // The page's speed in Debian's Chromium headless, beside a plain page that only shows a canvas:
 // the first frame after navigation, the renderer's CPU idle in every state and during a drag,
-// input to the canvas, and the size of the wasm. Figures, not pass or fail (README).
+// input to the canvas, and the size of the wasm. Figures, not pass or fail (docs/benchmarks.md).
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';

@@ -84,11 +84,12 @@ bool PromptReaches(WindowSession& w, int x) {
   return w.anyLit(x - 8, 184, x, 191);
 }
 
-struct Rgb {
+// A pixel as the window shows it, 8-bit levels.
+struct ShownRgb {
   int r, g, b;
 };
 
-Rgb At(const WindowSession::Capture& c, int x, int y) {
+ShownRgb At(const WindowSession::Capture& c, int x, int y) {
   const auto i = static_cast<std::size_t>((y * c.width + x) * 3);
   return {c.rgb[i], c.rgb[i + 1], c.rgb[i + 2]};
 }
@@ -641,7 +642,7 @@ TEST(RealWindow, PaintsTheMetainfoScreenshot) {
   ASSERT_EQ(shot.width, 960);
   ASSERT_EQ(shot.height, 720);
   // As shown: blue sky, green grass, the red house, the black beside the message rows.
-  const auto near = [](Rgb got, Rgb want) {
+  const auto near = [](ShownRgb got, ShownRgb want) {
     return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 &&
            std::abs(got.b - want.b) < 40;
   };
