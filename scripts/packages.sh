@@ -54,11 +54,12 @@ debian_build_depends() {
     sed '1s/^Build-Depends://; /^[^ ]/d' | tr ',' '\n' | sed 's/[(<[|].*//' | awk 'NF { print $1 }'
 }
 # The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
-# metainfo's validators, the manual pages' formatter and indexer, bash's completion, and the
-# installed program's window under Xvfb read back with xprop (x11-utils).
+# metainfo's validators, the manual pages' formatter and indexer, bash's completion, the
+# installed program's window under Xvfb read back with xprop (x11-utils) and compared with the
+# icon as ImageMagick reads it, and the second build's tools.
 # shellcheck disable=SC2034
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion xvfb
-  x11-utils)
+  x11-utils imagemagick "${PACKAGE_BUILD_PACKAGES[@]}")
 # The format and shell-script checks of scripts/test.sh; git lists the files they check.
 # shellcheck disable=SC2034
 LINT_PACKAGES=(clang-format shellcheck git)
