@@ -35,10 +35,11 @@ PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev libx11-dev "${CONVERT_PACKAGES
 # The tests: GoogleTest; for the real-window suite Xvfb and Xlib with the XTest extension; for
 # the window scripts xdotool and ImageMagick's screenshots; ImageMagick again as the converter
 # tests' independent reader, and time for their memory bound; acl and attr to set and read back
-# the ACLs and extended attributes a save keeps.
+# the ACLs and extended attributes a save keeps; bash's completion, which the converter's
+# completion is tested under.
 # shellcheck disable=SC2034
 TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool imagemagick time acl
-  attr)
+  attr bash-completion)
 # The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
 # shellcheck disable=SC2034
 FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
