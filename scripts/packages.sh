@@ -76,9 +76,12 @@ QUALITY_PACKAGES=(imagemagick python3-pil)
 # shellcheck disable=SC2034
 WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
 # The web page (scripts/web.sh): emscripten, node to run the build-time generator, and the
-# browser the page's tests drive; python3 serves the folder.
+# browser the page's tests drive; python3 serves the folder. The page's converter is built from
+# the sources of the converter's libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the
+# installed packages give their versions) and tested against the native converter.
 # shellcheck disable=SC2034
-WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3)
+WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3 dpkg-dev
+  "${CONVERT_PACKAGES[@]}")
 
 # npm comes with nodesource's nodejs; Debian's nodejs needs Debian's npm package beside it.
 ensure_npm() {
