@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,17 +10,15 @@
 
 int main(int argc, char** argv) {
   using namespace morvin;
+  PrepareStandardOutput();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::ostringstream out;  // standard output, written in one piece at the end
-  int status = 1;
   // Whatever else goes wrong ends as one line and status 1, never as an abort.
   try {
-    status = RunConvert(args, std::cin, out, std::cerr);
+    return RunConvert(args, std::cin, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "morvin-convert: " << e.what() << "\n";
   } catch (...) {
     std::cerr << "morvin-convert: an unexpected failure\n";
   }
-  WriteOutput(out.str());
-  return status;
+  return 1;
 }

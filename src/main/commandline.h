@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "machine/dosfiles.h"
 #include "main/datafiles.h"
 #include "main/userdirs.h"
 
@@ -16,6 +17,8 @@ namespace morvin {
 struct Launch {
   std::filesystem::path directory;
   std::optional<int> exitStatus;
+  // Held for the whole run: no second MORVIN starts in the directory meanwhile.
+  std::optional<RunLock> lock = std::nullopt;
 };
 
 // Reads the arguments after the program name, prints what they ask for or what is wrong, and

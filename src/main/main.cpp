@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,17 +39,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace morvin;
+  PrepareStandardOutput();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::ostringstream out;  // standard output, written in one piece at the end
-  int status = 1;
   // Whatever else goes wrong ends as one line and status 1, never as an abort.
   try {
-    status = Run(args, out);
+    return Run(args, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "MORVIN: " << e.what() << "\n";
   } catch (...) {
     std::cerr << "MORVIN: an unexpected failure\n";
   }
-  WriteOutput(out.str());
-  return status;
+  return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace morvin {
 
@@ -36,12 +37,11 @@ ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at) 
   return Retrying([&] { return ::pwrite(fd, bytes, count, at); });
 }
 
-void WriteOutput(std::string_view text) {
+void PrepareStandardOutput() {
   std::signal(SIGPIPE, SIG_IGN);
-  while (!text.empty()) {
-    const ssize_t n = WriteRetrying(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;  // the reader has gone, or there is nowhere to write
-    text.remove_prefix(static_cast<std::size_t>(n));
+  if (::isatty(STDOUT_FILENO) == 0) {
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
 }
 

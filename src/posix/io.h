@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <string_view>
 
 namespace morvin {
 
@@ -14,10 +13,10 @@ ssize_t ReadAtRetrying(int fd, void* bytes, std::size_t count, off_t at);
 ssize_t WriteRetrying(int fd, const void* bytes, std::size_t count);
 ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at);
 
-// A program's standard output, written in one piece (as few writes as the system takes). A
-// reader that has gone (a closed pipe, `| head -1`) ends nothing: SIGPIPE is ignored from then
-// on and the text is dropped, as a user who closed the pipe asked.
-void WriteOutput(std::string_view text);
+// Standard output as the programs want it, set before anything is written: into a pipe or a
+// file in one piece where it fits 64 KiB (a help, a version), and a reader that has gone (a
+// closed pipe, `| head -1`) ends nothing: SIGPIPE is ignored and the writes fail quietly.
+void PrepareStandardOutput();
 
 // The mode a new file gets, as the process's umask makes it.
 mode_t NewFileMode();
