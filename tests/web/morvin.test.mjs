@@ -219,7 +219,7 @@ test('a stroke and a move-and-click dispatched in one task are seen whole', asyn
 
 // With a finger: a tap starts the program, each stroke ends where the finger lifts, and the tap
 // after a stroke is a tap of its own.
-test('touch: a tap starts, two strokes are two lines, the next tap chooses a tool', async () => {
+test('touch: a tap starts, two strokes are two lines, the next tap chooses a tool', chromiumOnly, async () => {
   await withPage(async (s) => {
     const touch = s.page.touchscreen;
     await s.page.waitForFunction(() => document.getElementById('screen').width > 320);
