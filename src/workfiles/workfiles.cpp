@@ -15,7 +15,8 @@ constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
 // The undo files are checked by the undo itself, which leaves the picture alone when one is
 // damaged; they are not rebuilt.
 bool KeepsCopy(std::string_view file) {
-  return !DosDir::SameName(file, UndoFile) && !DosDir::SameName(file, Undo2File);
+  return std::none_of(UndoFiles.begin(), UndoFiles.end(),
+                      [file](const char* undo) { return DosDir::SameName(file, undo); });
 }
 
 void EnterFullScreen(Program& p) {
@@ -86,7 +87,7 @@ void PutFromFile(Program& p, const char* file, int x, int y) {
 void SetUpWorkFiles(Program& p) {
   p.dir.RemoveDeadTemporaries();
   // The tool files of a run that was killed: every one is written before it is read.
-  for (const char* left : {IconFile, BlockFile, ZoomFile, MergeFile}) {
+  for (const char* left : ToolFiles) {
     try {
       p.dir.Remove(left);
     } catch (const NumberedError&) {
