@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails on an include that points up: a folder of src/ may include only itself and what
-# src/LAYERS allows it (the core's folders those listed before them, the leaves and roots those
-# named after their colon). Includes are named from src/, never relative, so that each one says
+# src/LAYERS allows it (the core's folders those on the lines before theirs, the leaves and
+# roots those named after their colon). Includes are named from src/, never relative, so that each one says
 # which layer it reaches; and the window system's headers stay in the host that wraps them.
 #
 #   scripts/check_layers.sh [tree]   (default: this checkout; scripts/check_layers_test.sh
@@ -48,16 +48,23 @@ status=0
 below=()
 named=()
 while IFS= read -r entry; do
-  folder=${entry%%:*}
-  named+=("$folder")
-  [[ -d $ROOT/src/$folder ]] || { echo "src/LAYERS names $folder/, which src/ lacks"; status=1; }
   if [[ $entry == *:* ]]; then
-    read -ra uses <<<"${entry#*:}"
-    check "$folder" "$folder" "${uses[@]}" || status=1
+    folders=("${entry%%:*}")
   else
-    below+=("$folder")
-    check "$folder" "${below[@]}" || status=1
+    read -ra folders <<<"$entry"
   fi
+  for folder in "${folders[@]}"; do
+    named+=("$folder")
+    [[ -d $ROOT/src/$folder ]] || { echo "src/LAYERS names $folder/, which src/ lacks"; status=1; }
+    if [[ $entry == *:* ]]; then
+      read -ra uses <<<"${entry#*:}"
+      check "$folder" "$folder" "${uses[@]}" || status=1
+    else
+      # Folders on one line are beside each other: neither includes the other.
+      check "$folder" "${below[@]}" "$folder" || status=1
+    fi
+  done
+  [[ $entry == *:* ]] || below+=("${folders[@]}")
 done < <(grep '^[a-z]' "$ROOT/src/LAYERS")
 for dir in "$ROOT"/src/*/; do
   name=$(basename "$dir")

@@ -14,6 +14,7 @@
 
 #include "convert/commandline.h"
 #include "formats/ownfiles.h"
+#include "posix/io.h"
 
 namespace morvin {
 
@@ -23,12 +24,6 @@ namespace {
 
 std::string Reason(const char* what, int error) {
   return std::string(what) + std::strerror(error);
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -105,8 +100,7 @@ std::vector<std::uint8_t> FileSet::Read(const std::string& name, std::size_t lim
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadRetrying(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) throw FileError{name, std::strerror(errno)};
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -180,8 +174,7 @@ void FileSet::Write(const std::string& target, std::span<const std::uint8_t> byt
   std::size_t done = 0;
   int error = 0;
   while (done < bytes.size() && error == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = WriteRetrying(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
     } else {

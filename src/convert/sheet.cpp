@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/wording.h"
 #include "formats/bsv.h"
 
 namespace morvin {
 
 namespace {
-
-std::string Size(int w, int h) {
-  return std::to_string(w) + "x" + std::to_string(h);
-}
 
 // The w x h part at (x0, y0), and whether any of its pixels is not transparent.
 bool AddTile(SpriteBlocks& out, const IndexedPicture& pic, const std::vector<bool>& transparent,
@@ -53,13 +50,13 @@ SpriteBlocks CutSheet(const IndexedPicture& sheet, const std::vector<bool>& tran
   const int columns = (sheet.width + gap) / (tileWidth + gap);
   const int rows = (sheet.height + gap) / (tileHeight + gap);
   if (columns == 0 || rows == 0) {
-    throw ConvertError("is " + Size(sheet.width, sheet.height) + ", smaller than one tile of " +
-                       Size(tileWidth, tileHeight));
+    throw ConvertError("is " + SizeText(sheet.width, sheet.height) + ", smaller than one tile of " +
+                       SizeText(tileWidth, tileHeight));
   }
   const int available = columns * rows;
   if (count && *count > available) {
     throw ConvertError("holds " + std::to_string(available) + " tiles of " +
-                       Size(tileWidth, tileHeight) + ", not " + std::to_string(*count));
+                       SizeText(tileWidth, tileHeight) + ", not " + std::to_string(*count));
   }
   SpriteBlocks out;
   out.width = tileWidth;

@@ -77,6 +77,11 @@ class DosDir {
   bool SameFile(std::string_view a, std::string_view b) const;
   static std::string Upper(std::string_view text);
 
+  // How a flushed save waits for its file (and then its directory) to be kept: true when it
+  // is. The system's fsync unless the host keeps its files elsewhere and says how.
+  using Flush = std::function<bool(int fd)>;
+  void SetFlush(Flush flush) { flush_ = std::move(flush); }
+
   // The steps a save takes on the disk, for tests that stop the program between any two.
   enum class Step { Create, Write, Sync, Rename, Unlink };
   void SetStepObserver(std::function<void(Step)> observer) { observer_ = std::move(observer); }
@@ -89,10 +94,13 @@ class DosDir {
   void Replace(const Place& target, std::string_view name, std::span<const std::uint8_t> head,
                bool keepTail, Durability durability) const;
   void Observe(Step step) const;
+  bool Flushed(int fd) const;
+  void SyncDirectory(int dir) const;
 
   std::filesystem::path dir_;
   int fd_;  // the directory, open for the whole run; -1 when it could not be opened
   std::function<void(Step)> observer_;
+  Flush flush_;
 };
 
 }  // namespace morvin

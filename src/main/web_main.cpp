@@ -1,13 +1,20 @@
 // The page's composition root: the web host under the program, on the directory the page keeps
 // in IndexedDB.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "app/app.h"
+#include "formats/errors.h"
+#include "formats/ownfiles.h"
 #include "hosts/web/web_backend.h"
+#include "machine/dosfiles.h"
 #include "program/program.h"
 #include "workfiles/workfiles.h"
 
@@ -18,15 +25,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // The toolbar picture and the default palette ship inside the page, as the installed launcher
-// brings them: TOOLS.ICO fresh each time, DEFAULT.PAL only when the user has none.
-void CopyShippedFiles(const fs::path& dir) {
+// brings them: TOOLS.ICO fresh each time, DEFAULT.PAL and the manual only when the user has
+// none. Each goes in through the directory's own file module, in one step.
+void CopyShippedFiles(const DosDir& dir) {
   const fs::path shipped = "/shipped";
-  std::error_code ec;
-  fs::copy_file(shipped / "TOOLS.ICO", dir / "TOOLS.ICO", fs::copy_options::overwrite_existing, ec);
-  if (!fs::exists(dir / "DEFAULT.PAL"))
-    fs::copy_file(shipped / "DEFAULT.PAL", dir / "DEFAULT.PAL", ec);
-  if (!fs::exists(dir / "MORVIN.DOC"))
-    fs::copy_file(shipped / "MORVIN.DOC", dir / "MORVIN.DOC", ec);
+  for (const char* name : {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"}) {
+    if (!DosDir::SameName(name, ToolsFile) && dir.Exists(name)) continue;
+    std::ifstream in(shipped / name, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (in.bad() || bytes.empty()) continue;
+    try {
+      dir.WriteAll(name, bytes);
+    } catch (const NumberedError&) {
+      // The start reports a missing data file itself.
+    }
+  }
 }
 
 }  // namespace
@@ -39,8 +53,9 @@ int main() {
   std::ostringstream out, err;
   try {
     const fs::path dir = WebBackend::Directory();
-    CopyShippedFiles(dir);
     auto program = std::make_unique<Program>(backend, dir);
+    program->dir.SetFlush([](int) { return WebBackend::KeepFiles(); });
+    CopyShippedFiles(program->dir);
     backend.SetUploadName([&p = *program](const std::string& name) {
       RefuseOwnFile(p, name);
       return p.dir.Resolve(name).filename().string();

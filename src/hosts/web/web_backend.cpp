@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -204,12 +203,8 @@ void WebBackend::Ended(const std::string& text) {
   ShowEnded(text.c_str());
 }
 
-// A flush is where a save waits for its file to be kept: it returns once IndexedDB holds every
-// change so far, and a refusal (the quota full) is the disk full.
-extern "C" int fsync(int) {
-  if (SyncFiles()) return 0;
-  errno = ENOSPC;
-  return -1;
+bool WebBackend::KeepFiles() {
+  return SyncFiles();
 }
 
 // The page's events, called while the program waits.

@@ -30,6 +30,10 @@ class WebBackend : public Backend {
   DeviceInput poll(PollKind kind, bool mayWait) override;
   double secondsSinceMidnight() override;
 
+  // The flush of the directory's files: returns once IndexedDB holds every change so far;
+  // false when it refused them (the quota full), which a save takes for the disk full.
+  static bool KeepFiles();
+
   void SetUploadName(UploadName rule);
   // The program has ended: every change reaches IndexedDB, then the page shows the closing text
   // and a button that starts the program again.

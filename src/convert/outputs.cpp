@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "convert/bmpwriter.h"
+#include "convert/run.h"
+#include "formats/mrg.h"
+
+namespace morvin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t GifLoadLimit = 32000;
+// MRG text past this is more than a QuickBasic module holds.
+constexpr std::size_t LongMrgBytes = 65536;
+
+// Each pixel `scale` x `scale`.
+IndexedPicture Enlarged(const IndexedPicture& pic, int scale) {
+  IndexedPicture out = pic;
+  out.width = pic.width * scale;
+  out.height = pic.height * scale;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                 static_cast<std::size_t>(x)] =
+          pic.pixels[static_cast<std::size_t>(y / scale) * static_cast<std::size_t>(pic.width) +
+                     static_cast<std::size_t>(x / scale)];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A file written beside the output, named after it.
+std::string Conversion::Side(const std::string& out, const char* ext) const {
+  if (out == "-") {
+    throw UsageError{std::string("standard output (-) has no name for the ") + ext +
+                     " file written beside it; name the output"};
+  }
+  return (fs::path(out).parent_path() / fs::path(out).stem()).string() + ext;
+}
+
+void Conversion::WarnGifSize(const std::string& name, std::size_t size) {
+  if (size > GifLoadLimit) {
+    Warn(name + " is " + Grouped(size) + " bytes, " + Grouped(size - GifLoadLimit) +
+         " more than the 32,000 that MORVIN's Load G reads");
+  }
+}
+
+void Conversion::WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext) {
+  const int scale = o_.scale.value_or(1);
+  if (ext == ".png") {
+    Write(out, WritePng(pic, scale));
+  } else if (ext == ".bmp") {
+    Write(out, WriteBmp(pic, scale));
+  } else {
+    if (scale > 1) pic = Enlarged(pic, scale);
+    const std::vector<std::uint8_t> bytes = WriteGif87a(pic);
+    Write(out, bytes);
+    WarnGifSize(out, bytes.size());
+  }
+}
+
+void Conversion::ConvertPalette(const Input& in, const std::string& out,
+                                const std::string& outExt) {
+  const PaletteKind inKind = PaletteKindOf(in);
+  PaletteKind outKind = outExt == ".gpl"   ? PaletteKind::Gimp
+                        : outExt == ".act" ? PaletteKind::Act
+                        : outExt == ".hex" ? PaletteKind::Hex
+                        : outExt == ".dat" ? PaletteKind::Raw
+                                           : PaletteKind::Morvin;
+  // .pal to .pal: the other kind of .pal.
+  if (outExt == ".pal" && in.ext == ".pal" && inKind == PaletteKind::Morvin) {
+    outKind = PaletteKind::Jasc;
+  }
+  Write(out, WritePalette(ReadPaletteOf(in), outKind));
+}
+
+void Conversion::WriteMrg(const Input& in, Kind from, const std::string& out) {
+  const IndexedPicture pic =
+      from == Kind::Bsv ? LoadBsv(in) : Mapped(Framed(LoadPicture(in), in.name, true), in.name);
+  const int x1 = o_.at ? (*o_.at)[0] : 0;
+  const int y1 = o_.at ? (*o_.at)[1] : 0;
+  OnScreen(in.name, pic.width, pic.height, x1, y1);
+  // Nothing lies right of the box: each row's last run ends at its edge.
+  const auto w = static_cast<std::size_t>(pic.width);
+  std::vector<int> pixels;
+  pixels.reserve((w + 1) * static_cast<std::size_t>(pic.height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(pic.height); ++y) {
+    for (std::size_t x = 0; x < w; ++x) pixels.push_back(pic.pixels[y * w + x]);
+    pixels.push_back(-1);
+  }
+  const std::string text =
+      MrgText(x1, y1, x1 + pic.width - 1, y1 + pic.height - 1, pixels, o_.removeBlack);
+  Write(out, text);
+  if (text.size() > LongMrgBytes) {
+    Warn(out + " is " +
+         Grouped(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) +
+         " lines (" + Grouped(text.size()) +
+         " bytes), more than a QuickBasic module of 64 KB holds; a BSV file (BLOAD and PUT) "
+         "suits this picture better");
+  }
+  // The statements' colour numbers mean the colours of the palette made for them.
+  if (from == Kind::Picture && !o_.palette) {
+    WriteSide(Side(out, ".PAL"), out, WritePalette(pic.palette, PaletteKind::Morvin));
+  }
+}
+
+}  // namespace morvin

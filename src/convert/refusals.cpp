@@ -1,0 +1,73 @@
+#include <filesystem>
+
+#include "convert/run.h"
+
+namespace morvin {
+
+namespace fs = std::filesystem;
+
+std::string Conversion::ExtensionOf(const std::string& name,
+                                    const std::optional<std::string>& given) const {
+  if (name == "-" && given) return "." + LowerCase(*given);
+  return LowerCase(fs::path(name).extension().string());
+}
+
+// A conversion there is none of, a picture kind that is not written, and each option that
+// would do nothing, saying what it applies to.
+void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
+                               const std::string& out) const {
+  const std::string inExt = ExtensionOf(in, o_.from);
+  const std::string outExt = ExtensionOf(out, o_.to);
+  const bool converts = from == Kind::Palette ? to == Kind::Palette
+                        : from == Kind::Picture || from == Kind::Bsv
+                            ? to != Kind::Palette && !(from == Kind::Bsv && to == Kind::Bsv)
+                            : false;
+  if (!converts) {
+    const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif .bmp, or .bas with --data"
+                          : from == Kind::Bsv   ? ".png .gif .bmp .mrg .bas"
+                          : from == Kind::Palette
+                              ? ".pal .gpl .act .hex .dat"
+                              : "nothing: MRG and BAS files are written, not read";
+    throw UsageError{"no conversion from " + inExt + " to " + outExt + ": a " + inExt +
+                     " file becomes " + targets};
+  }
+  if (to == Kind::Picture && outExt != ".png" && outExt != ".gif" && outExt != ".bmp") {
+    throw UsageError{"pictures are written as .png, .gif or .bmp (.jpg is read only), not " + out};
+  }
+  const bool picture = from == Kind::Picture;
+  const bool bas = to == Kind::Bas || o_.basic;
+  const bool blocks = picture && (to == Kind::Bsv || to == Kind::Bas);
+  struct Rule {
+    const char* option;
+    bool applies;
+    const char* what;
+  };
+  const Rule rules[] = {
+      {"--palette", picture || (from == Kind::Bsv && (to == Kind::Picture || to == Kind::Bas)),
+       "a picture input, and a BSV written as a picture or BAS"},
+      {"--colours", picture, "a picture input (its new palette)"},
+      {"--dither", picture, "a picture input"},
+      {"--match", picture, "a picture input"},
+      {"--transparent", picture, "a picture input"},
+      {"--crop", picture, "a picture input"},
+      {"--fit", picture, "a picture input"},
+      {"--scale", to == Kind::Picture, "a PNG, GIF or BMP output"},
+      {"--remove-black", to == Kind::Mrg, "an MRG output"},
+      {"--at", to == Kind::Mrg || bas, "an MRG or BAS output (or --basic)"},
+      {"--basic", picture && to == Kind::Bsv, "a picture written as a BSV"},
+      {"--data", bas, "a BAS output (or --basic)"},
+      {"--tiles", blocks, "a picture written as a BSV or BAS"},
+      {"--mask", blocks, "a picture written as a BSV or BAS"},
+      {"--from", in == "-", "standard input (-)"},
+      {"--to", out == "-" || o_.outDir, "standard output (-) and --out"},
+  };
+  for (const Rule& r : rules) {
+    if (o_.given.count(r.option) && !r.applies) {
+      throw UsageError{std::string(r.option) + " applies to " + r.what + ", not to " + in +
+                       " into " + out};
+    }
+  }
+  if (o_.at && o_.tiles) throw UsageError{"--at does not go with --tiles: the tiles are laid out"};
+}
+
+}  // namespace morvin
