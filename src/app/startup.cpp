@@ -71,12 +71,12 @@ void StartUp(Program& p) {
   DrawState& s = p.state;
   s.fullScreen = false;
   s.flipAxis = "V";
-  s.saveKind = "B";
+  s.save.saveKind = "B";
   s.colorBank = 0;
-  s.putAction = "P";
+  s.block.putAction = "P";
   s.foreColor = 15;
   s.backColor = 15;
-  s.brushKind = 0;
+  s.brush.brushKind = 0;
 
   try {
     LoadImageFile(p.dir, ToolsFile, p.image);

@@ -84,23 +84,23 @@ void StartUpPaletteLoad(Program& p) {
 BranchEnd PaletteLoad(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
-  s.paletteName = p.machine.InputLine("Load:Palette? ");
-  if (s.paletteName.empty()) {
+  s.paletteFile.paletteName = p.machine.InputLine("Load:Palette? ");
+  if (s.paletteFile.paletteName.empty()) {
     scr.ClearMessages();
     return BranchEnd::OwnEnd;
   }
-  const std::string name = PaletteFileName(s.paletteName);
+  const std::string name = PaletteFileName(s.paletteFile.paletteName);
   // Opened for reading and writing, so a read-only file is refused. A missing file and an
   // empty one are reported alike, and neither is made nor removed.
   const bool present = p.dir.Exists(name);
   if (present) p.dir.CheckWritable(name);
   if (!present || p.dir.Length(name) == 0) {
-    WaitForKeyOrLeft(p, DosDir::Upper(s.paletteName) + ".PAL does not exist.");
+    WaitForKeyOrLeft(p, DosDir::Upper(s.paletteFile.paletteName) + ".PAL does not exist.");
     return BranchEnd::OwnEnd;
   }
   const std::vector<std::uint8_t> bytes = p.dir.ReadPrefix(name, PaletteFileBytes);
-  s.convertAnswer = p.machine.InputLine("Palette:Convert(Y/N)? ");
-  if (!AnswerIs(s.convertAnswer, "Y")) {
+  s.paletteFile.convertAnswer = p.machine.InputLine("Palette:Convert(Y/N)? ");
+  if (!AnswerIs(s.paletteFile.convertAnswer, "Y")) {
     // The table keeps what was read even when the palette refuses it.
     FillTable(p.palette.current, bytes);
     scr.SetPalette(p.palette.current.cells());
@@ -115,10 +115,10 @@ BranchEnd PaletteLoad(Program& p) {
 BranchEnd PaletteSave(Program& p) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
-  s.paletteName = p.machine.InputLine("Save: Palette Name? ");
-  if (s.paletteName.empty()) return BranchEnd::OwnEnd;
-  const std::string name = PaletteFileName(s.paletteName);
-  const std::string typed = DosDir::Upper(s.paletteName);
+  s.paletteFile.paletteName = p.machine.InputLine("Save: Palette Name? ");
+  if (s.paletteFile.paletteName.empty()) return BranchEnd::OwnEnd;
+  const std::string name = PaletteFileName(s.paletteFile.paletteName);
+  const std::string typed = DosDir::Upper(s.paletteFile.paletteName);
   if (typed == "DEFAULT.PAL" || typed == "DEFAULT") {
     scr.PrintText("Can't save over the Default palette.", true);
     WaitFor(p, WaitEnd::KeyOrAnyButton);

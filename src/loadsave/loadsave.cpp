@@ -32,12 +32,12 @@ BranchEnd BsvLoad(Program& p) {
     scr.ClearClip();
     return BranchEnd::OwnEnd;
   }
-  s.appendAnswer = p.machine.InputLine("Load:BSV Append?");
-  s.inBoxAnswer = p.machine.InputLine("Load:BSV In Box?");
+  s.load.appendAnswer = p.machine.InputLine("Load:BSV Append?");
+  s.load.inBoxAnswer = p.machine.InputLine("Load:BSV In Box?");
   SwitchView(p);
   LoadImageFile(p.dir, WithExtension(s.fileName, ".BSV"), p.image);
-  const bool inBox = AnswerIs(s.inBoxAnswer, "Y");
-  const PutAction action = AnswerIs(s.appendAnswer, "Y") ? PutAction::Xor : PutAction::Pset;
+  const bool inBox = AnswerIs(s.load.inBoxAnswer, "Y");
+  const PutAction action = AnswerIs(s.load.appendAnswer, "Y") ? PutAction::Xor : PutAction::Pset;
   scr.PutBlock(inBox ? CanvasRect.x1 : 0, inBox ? CanvasRect.y1 : 0, p.image, action);
   SwitchView(p);
   return BranchEnd::CommonEnd;
@@ -124,10 +124,10 @@ bool AskSaveName(Program& p, std::string_view prompt) {
 void LoadTool(Program& p) {
   DrawState& s = p.state;
   p.machine.WaitButtonsUp();
-  s.loadKind = p.machine.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
-  if (AnswerIs(s.loadKind, "B") && BsvLoad(p) == BranchEnd::OwnEnd) return;
-  if (AnswerIs(s.loadKind, "P") && PaletteLoad(p) == BranchEnd::OwnEnd) return;
-  if (AnswerIs(s.loadKind, "G")) LoadGif(p);
+  s.load.loadKind = p.machine.InputLine("Load (B)SV, (G)IF, or (P)alette? ");
+  if (AnswerIs(s.load.loadKind, "B") && BsvLoad(p) == BranchEnd::OwnEnd) return;
+  if (AnswerIs(s.load.loadKind, "P") && PaletteLoad(p) == BranchEnd::OwnEnd) return;
+  if (AnswerIs(s.load.loadKind, "G")) LoadGif(p);
   p.screen().ClearMessages();
   p.screen().ClearClip();
   ResetToolbar(p);
@@ -136,12 +136,13 @@ void LoadTool(Program& p) {
 void SaveTool(Program& p) {
   DrawState& s = p.state;
   if (s.mouse.buttons == 2) {
-    s.saveKind = p.machine.InputLine("(B)SV, (M)RG, (P)AL? ");
-    if (AnswerIs(s.saveKind, "M")) s.removeBlack = p.machine.InputLine("MRG Remove Black? ");
+    s.save.saveKind = p.machine.InputLine("(B)SV, (M)RG, (P)AL? ");
+    if (AnswerIs(s.save.saveKind, "M"))
+      s.save.removeBlack = p.machine.InputLine("MRG Remove Black? ");
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();
-  if (AnswerIs(s.saveKind, "P")) {
+  if (AnswerIs(s.save.saveKind, "P")) {
     if (PaletteSave(p) == BranchEnd::OwnEnd) return;
     p.screen().ClearClip();
     ResetToolbar(p);
@@ -155,11 +156,11 @@ void SaveTool(Program& p) {
                 if (st.mouse.buttons != 1) return PassEnd::Continue;
                 const std::optional<Screen::Rect> box = SelectBox(q);
                 if (!box) return PassEnd::Continue;
-                if (AnswerIs(st.saveKind, "B")) {
+                if (AnswerIs(st.save.saveKind, "B")) {
                   BsvSave(q, *box);
                   return PassEnd::ToolDone;
                 }
-                if (AnswerIs(st.saveKind, "M")) {
+                if (AnswerIs(st.save.saveKind, "M")) {
                   MrgExport(q, *box);
                   return PassEnd::ToolDone;
                 }

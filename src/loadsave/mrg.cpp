@@ -33,7 +33,7 @@ void MrgExport(Program& p, const Screen::Rect& box) {
   Screen& scr = p.screen();
   p.machine.MouseVisible(0);
   const std::string text =
-      MrgText(box.x1, box.y1, box.x2, box.y2, BoxPixels(p, box), AnswerIs(s.removeBlack, "Y"));
+      MrgText(box.x1, box.y1, box.x2, box.y2, BoxPixels(p, box), AnswerIs(s.save.removeBlack, "Y"));
   p.dir.WriteAll(MergeFile,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;

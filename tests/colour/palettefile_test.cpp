@@ -116,7 +116,7 @@ TEST(PaletteLoad, PlainLoadKeepsTheColourIndexes) {
   s.run();
   EXPECT_EQ(s.pixel(100, 50), 100);
   ExpectRegister(s, 100, {36, 27, 7});
-  EXPECT_EQ(s.state().paletteName, "cga");
+  EXPECT_EQ(s.state().paletteFile.paletteName, "cga");
 }
 
 TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndNeitherMadeNorRemoved) {
