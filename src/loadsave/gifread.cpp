@@ -4,7 +4,7 @@
 
 #include "loadsave/gif.h"
 #include "loadsave/loadsave.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -13,7 +13,7 @@
 #include "program/answer.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "program/answer.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

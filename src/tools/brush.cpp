@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "program/pointer.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

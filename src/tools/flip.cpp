@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "program/answer.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

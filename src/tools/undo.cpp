@@ -2,7 +2,7 @@
 
 #include "program/pointer.h"
 #include "program/toolbar.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

@@ -2,7 +2,7 @@
 
 #include "colour/colorbar.h"
 #include "program/pointer.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

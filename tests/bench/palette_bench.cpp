@@ -5,7 +5,7 @@
 
 #include "colour/palettefile.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

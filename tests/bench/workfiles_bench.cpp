@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

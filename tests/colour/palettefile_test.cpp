@@ -12,7 +12,7 @@
 
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
+#include "program/input.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

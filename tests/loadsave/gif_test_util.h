@@ -17,7 +17,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app.h"
 #include "formats/gif_build.h"
 #include "harness/scenario.h"
 #include "harness/script_backend.h"
@@ -99,7 +98,7 @@ class GifHost : public Backend {
 class GifProgram {
  public:
   GifProgram() : dir_(MakeDir()), program_(host, dir_) {
-    StartUp(program_);
+    StartProgram(program_);
     program_.screen().ClearClip();
   }
   ~GifProgram() {
