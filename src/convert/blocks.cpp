@@ -7,7 +7,8 @@
 namespace morvin {
 
 // A BASIC program: the names it opens must go in its strings, and should open under DOS.
-void Conversion::WriteBasic(BasicPicture pic, const std::string& bas, const std::string& beside) {
+void Conversion::WriteBasic(const BasicPicture& pic, const std::string& bas,
+                            const std::string& beside) {
   for (const std::string& name : {pic.blockFile, pic.maskFile, pic.paletteFile.value_or("")}) {
     if (name.find('"') != std::string::npos) {
       throw UsageError{name + " cannot go in a BASIC string: the name holds a quote"};

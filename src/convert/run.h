@@ -76,7 +76,7 @@ class Conversion {
   void ConvertPalette(const Input& in, const std::string& out, const std::string& outExt);
   void PictureToBlocks(const Input& in, const std::string& out, Kind to);
   void BsvToBasic(const Input& in, const std::string& out);
-  void WriteBasic(BasicPicture pic, const std::string& bas, const std::string& beside);
+  void WriteBasic(const BasicPicture& pic, const std::string& bas, const std::string& beside);
   void WriteMrg(const Input& in, Kind from, const std::string& out);
   void WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext);
   void WarnGifSize(const std::string& name, std::size_t size);
