@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "colour/colorbar.h"
+#include "colour/palettebranch.h"
 #include "colour/palettefile.h"
+#include "frame/toolframe.h"
 #include "loadsave/gif.h"
 #include "program/answer.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
-#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/palettebranch.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
 #include "program/input.h"
