@@ -133,7 +133,7 @@ class GifProgram {
 
  private:
   static std::filesystem::path MakeDir() {
-    const std::filesystem::path dir = MakeTempDir("morvin-gif-");
+    std::filesystem::path dir = MakeTempDir("morvin-gif-");
     std::filesystem::copy_file(DataDir() / "TOOLS.ICO", dir / "TOOLS.ICO");
     std::filesystem::copy_file(DataDir() / "DEFAULT.PAL", dir / "DEFAULT.PAL");
     return dir;
