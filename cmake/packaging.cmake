@@ -22,6 +22,8 @@ function(morvin_gzip source output)
 endfunction()
 
 set(PKG_OUTPUTS)
+# The manual pages' headers name the version as @MORVIN_VERSION@.
+set(MORVIN_VERSION ${PROJECT_VERSION})
 foreach(page morvin.1 morvin-convert.1)
   configure_file(${CMAKE_SOURCE_DIR}/man/${page} ${PKG_DIR}/${page} @ONLY)
   morvin_gzip(${PKG_DIR}/${page} ${PKG_DIR}/${page}.gz)

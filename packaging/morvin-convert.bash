@@ -1,14 +1,31 @@
 # bash completion for morvin-convert: its options and their values, and the kinds of file each
-# place takes.
+# place takes (the converter's table of kinds; its tests hold the two together). MORVIN's own
+# files are not offered as outputs unless --force is given.
 # shellcheck shell=bash
+
+# The files of the pattern, but for MORVIN's own files unless they may be written.
+_morvin_convert_outputs() {
+  local pattern=$1 force=$2 i name
+  _filedir "$pattern"
+  $force && return
+  for i in "${!COMPREPLY[@]}"; do
+    name=${COMPREPLY[i]##*/}
+    case ${name^^} in
+      UNDO.BSV | UNDO2.BSV | DEFAULT.PAL | TOOLS.ICO) unset 'COMPREPLY[i]' ;;
+    esac
+  done
+  COMPREPLY=("${COMPREPLY[@]}")
+}
 
 _morvin_convert() {
   local cur prev words cword split
   _init_completion -s || return
 
   local pictures='png|gif|bmp|jpg|jpeg'
+  local written='png|gif|bmp'
   local palettes='pal|gpl|act|hex|dat'
   local inputs="$pictures|bsv|$palettes"
+  local outputs="$written|bsv|mrg|$palettes|bas"
   local with_value='--palette|--colours|--colors|--match|--transparent|--crop|--scale|--at|--tiles|--gap|--out|--from|--to'
 
   case $prev in
@@ -25,7 +42,7 @@ _morvin_convert() {
       return
       ;;
     --to)
-      mapfile -t COMPREPLY < <(compgen -W 'png gif bmp bsv mrg pal gpl act hex dat bas' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "${outputs//|/ }" -- "$cur")
       return
       ;;
     --out)
@@ -71,6 +88,8 @@ _morvin_convert() {
     return
   fi
   ((${#files[@]} == 1)) || return
+  local force=false
+  [[ $given == *' --force '* ]] && force=true
   local kind=${files[0]##*.}
   if [[ ${files[0]} == - ]]; then
     kind=
@@ -81,12 +100,12 @@ _morvin_convert() {
   fi
   case ${kind,,} in
     @($pictures))
-      local outputs='png|gif|bmp|bsv|mrg'
-      [[ $given == *' --data '* ]] && outputs+='|bas'
-      _filedir "@($outputs)"
+      local targets="$written|bsv|mrg"
+      [[ $given == *' --data '* ]] && targets+='|bas'
+      _morvin_convert_outputs "@($targets)" "$force"
       ;;
-    bsv) _filedir '@(png|gif|bmp|mrg|bas)' ;;
-    @($palettes)) _filedir "@($palettes)" ;;
-    *) _filedir '@(png|gif|bmp|bsv|mrg|pal|gpl|act|hex|dat|bas)' ;;
+    bsv) _morvin_convert_outputs "@($written|mrg|bas)" "$force" ;;
+    @($palettes)) _morvin_convert_outputs "@($palettes)" "$force" ;;
+    *) _morvin_convert_outputs "@($outputs)" "$force" ;;
   esac
 } && complete -F _morvin_convert morvin-convert

@@ -35,10 +35,11 @@ PROGRAM_PACKAGES=("${BUILD_TOOLS[@]}" libsdl2-dev libx11-dev "${CONVERT_PACKAGES
 # The tests: GoogleTest; for the real-window suite Xvfb and Xlib with the XTest extension; for
 # the window scripts xdotool and ImageMagick's screenshots; ImageMagick again as the converter
 # tests' independent reader, and time for their memory bound; acl and attr to set and read back
-# the ACLs and extended attributes a save keeps.
+# the ACLs and extended attributes a save keeps; bash's completion, which the converter's
+# completion is tested under.
 # shellcheck disable=SC2034
 TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool imagemagick time acl
-  attr)
+  attr bash-completion)
 # The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
 # shellcheck disable=SC2034
 FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
@@ -62,9 +63,12 @@ QUALITY_PACKAGES=(imagemagick python3-pil)
 # shellcheck disable=SC2034
 WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
 # The web page (scripts/web.sh): emscripten, node to run the build-time generator, and the
-# browser the page's tests drive; python3 serves the folder.
+# browser the page's tests drive; python3 serves the folder. The page's converter is built from
+# the sources of the converter's libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the
+# installed packages give their versions) and tested against the native converter.
 # shellcheck disable=SC2034
-WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3)
+WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3 dpkg-dev
+  "${CONVERT_PACKAGES[@]}")
 
 # npm comes with nodesource's nodejs; Debian's nodejs needs Debian's npm package beside it.
 ensure_npm() {

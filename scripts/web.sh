@@ -5,8 +5,10 @@
 #
 # The configure line, for a build by hand:
 #   NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja \
-#     -DCMAKE_BUILD_TYPE=Release -DMORVIN_SDL=OFF -DMORVIN_CONVERT=OFF -DMORVIN_TESTS=OFF \
+#     -DCMAKE_BUILD_TYPE=Release -DMORVIN_SDL=OFF -DMORVIN_TESTS=OFF \
+#     -DMORVIN_WEB_LIBS=build-web/libs \
 #     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch"
+# after the converter's picture libraries: scripts/web_libs.sh build-web/libs
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
@@ -19,11 +21,15 @@ build_only=false
 JOBS=${JOBS:-$(nproc)}
 BUILD=${MORVIN_WEB_BUILD:-build-web}
 
+# The converter's picture libraries, built once for each version of Debian's.
+LIBS=$(realpath -m "$BUILD/libs")
+bash scripts/web_libs.sh "$LIBS"
+
 # emcc needs acorn from Debian's node modules at -O1 and above; node 20 runs emcc's output
 # only without its own fetch, and rejects emcmake's default emulator flags.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIN_SDL=OFF \
-  -DMORVIN_CONVERT=OFF -DMORVIN_TESTS="${MORVIN_WEB_TESTS:-OFF}" \
+  -DMORVIN_TESTS="${MORVIN_WEB_TESTS:-OFF}" "-DMORVIN_WEB_LIBS=$LIBS" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 $build_only && exit 0

@@ -1,6 +1,7 @@
 #include "app/tooltable.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/app.h"
 #include "loadsave/loadsave.h"
@@ -35,7 +36,8 @@ constexpr ToolButton Buttons[] = {
     {.place = Right(6), .operation = BlockTool},
     {.place = Right(7), .operation = ZoomEditor},
 };
-static_assert(std::ranges::all_of(Buttons, [](const ToolButton& b) {
+// std::all_of, not the ranges form: the page's C++ library has no ranges algorithms.
+static_assert(std::all_of(std::begin(Buttons), std::end(Buttons), [](const ToolButton& b) {
   return 0 <= b.place.row && b.place.row < ButtonRows;
 }));
 

@@ -50,8 +50,7 @@ std::vector<long> Elements(const std::vector<std::uint8_t>& bytes, std::size_t c
   return out;
 }
 
-void Dim(Program& p, const std::string& array, std::size_t upper) {
-  const bool dynamic = (upper + 1) * 2 > StaticArrayBytes;
+void Dim(Program& p, const std::string& array, std::size_t upper, bool dynamic) {
   p.Line(std::string(dynamic ? "REDIM " : "DIM ") + array + "(0 TO " + N(static_cast<long>(upper)) +
          ")");
 }
@@ -99,21 +98,25 @@ std::string BasicProgram(const BasicPicture& pic) {
   Program p;
   const bool masked = pic.masks.has_value();
   const bool tiles = pic.starts.size() > 1;
-  const std::size_t upper = pic.blocks.size() / 2;
+  // Every byte BLOAD or READ puts in the array lies in it.
+  const std::size_t elements = ArrayElements(pic.blocks.size());
+  const std::size_t upper = elements - 1;
+  const bool dynamic = elements * 2 * (masked ? 2 : 1) > DynamicArraysBytes;
   const std::string size = N(pic.width) + " x " + N(pic.height);
-  const std::string source = pic.blockFile.empty() ? "DATA lines" : pic.blockFile;
   p.Line("' Shows " +
-         (tiles ? N(static_cast<long>(pic.starts.size())) + " tiles of " + size + " from " + source
-                : "a " + size + " picture from " + source) +
-         (pic.paletteFile ? " in the colours of " + *pic.paletteFile : "") +
-         (masked ? ", over a pattern through its masks" : "") + ".");
+         (tiles ? N(static_cast<long>(pic.starts.size())) + " tiles of " + size
+                : "a " + size + " picture") +
+         (masked ? ", over a pattern through its masks." : "."));
+  if (!pic.blockFile.empty()) p.Line("' Its blocks: " + pic.blockFile);
+  if (!pic.maskFile.empty()) p.Line("' Its masks: " + pic.maskFile);
+  if (pic.paletteFile) p.Line("' Its colours: " + *pic.paletteFile);
   p.Line("' QuickBasic 4.5 or QB64; the files in the current directory.");
   p.Line("DEFINT A-Z");
   if (pic.paletteFile) p.Line("DIM c AS LONG");
   p.Line(std::string(tiles ? "' The blocks: each" : "' The block:") +
          " 4 bytes of width and height, then " + size + " pixel bytes.");
-  Dim(p, "pic", upper);
-  if (masked) Dim(p, "msk", upper);
+  Dim(p, "pic", upper, dynamic);
+  if (masked) Dim(p, "msk", upper, dynamic);
   p.Line("SCREEN 13");
   if (pic.paletteFile) {
     // OPEN FOR BINARY would make a missing file, empty: every colour black.
@@ -182,13 +185,13 @@ std::string BasicProgram(const BasicPicture& pic) {
   }
   if (pic.blockFile.empty()) {
     p.Line("");
-    p.Line("' The blocks, " + N(static_cast<long>(upper) + 1) + " INTEGER elements.");
-    p.Data(Elements(pic.blocks, upper + 1));
+    p.Line("' The blocks, " + N(static_cast<long>(elements)) + " INTEGER elements.");
+    p.Data(Elements(pic.blocks, elements));
   }
   if (masked && pic.maskFile.empty()) {
     p.Line("");
     p.Line("' The masks: 0 where the picture has a pixel, 255 where it is transparent.");
-    p.Data(Elements(*pic.masks, upper + 1));
+    p.Data(Elements(*pic.masks, elements));
   }
   if (tiles) {
     const int columns = std::max(1, (320 + TileSpacing) / (pic.width + TileSpacing));

@@ -4,85 +4,86 @@
 #include <functional>
 #include <map>
 
+#include "convert/kinds.h"
+
 namespace morvin {
 
-const char* const HelpText =
+namespace {
+
+// The uses, with an example each, and the options; the kinds come from the table.
+constexpr const char* HelpUsage =
     R"(morvin-convert: pictures to and from MORVIN's files (BSV, MRG, PAL)
 
 Usage: morvin-convert [options] INPUT OUTPUT
        morvin-convert [options] --out DIR INPUT...
 The kind of each file comes from its extension, in any case:
-  pictures  read:    .png .gif (87a and 89a, the first image) .bmp .jpg .jpeg
-            written: .png .gif (GIF87a) .bmp (8-bit); .jpg and .jpeg are not written
-  MORVIN    .bsv (BSAVE picture block)  .mrg (BASIC statements)  .pal (palette)
-  palettes  .gpl (GIMP)  .pal (JASC-PAL text, told apart from MORVIN's .pal by its content)
-            .act (Adobe colour table)  .hex (one rrggbb a line)
-            .dat (768 bytes of 6-bit levels, as DOS programs keep them; also read as .pal)
-  programs  .bas (QuickBasic / QB64), written only
-"-" is standard input or output: an input's kind is found from its content (--from KIND
-for .act, .hex and .dat), an output's kind is given with --to KIND (png, gif, bsv, mrg, pal, ...).
+)";
 
-Picture to BSV (at most 320x200; the picture's own colours are matched onto a palette):
-  morvin-convert ship.png SHIP.BSV                  new palette of 256, written as SHIP.PAL
-  morvin-convert ship.png SHIP.BSV --colours 16     new palette of at most 16 colours
+constexpr const char* HelpUses =
+    R"("-" is standard input or output: an input's kind is found from its content
+(--from KIND for .act, .hex and .dat), an output's kind is given with --to KIND.
+
+Picture to BSV (at most 320x200), with a new palette written as SHIP.PAL:
+  morvin-convert ship.png SHIP.BSV
+  morvin-convert ship.png SHIP.BSV --colours 16     at most 16 colours
   morvin-convert ship.png SHIP.BSV --palette GAME.PAL --dither
-                                                    onto an existing palette, nearest colour
-  morvin-convert logo.gif LOGO.BSV --transparent 5  transparent pixels become colour 5 (else 0)
-  morvin-convert photo.jpg PIC.BSV --fit            scaled down to fit, keeping the aspect
+                                     onto an existing palette, no PAL written
+  morvin-convert logo.gif LOGO.BSV --transparent 5  transparent pixels: colour 5
+  morvin-convert photo.jpg PIC.BSV --fit            scaled down to fit
   morvin-convert photo.png PIC.BSV --crop 0,0,320,200
-  morvin-convert ship.png SHIP.BSV --basic          also SHIP.BAS, which shows it in BASIC
+  morvin-convert ship.png SHIP.BSV --basic          also SHIP.BAS to show it
 Sprite sheets and masks:
   morvin-convert sheet.png SPRITES.BSV --tiles 16x16 --gap 1 --mask --basic
-                                                    every tile's block in one array, the
-                                                    masks in SPRITES.MSK, and SPRITES.BAS
-                                                    that PUTs each with AND and OR
-BSV to a picture:
-  morvin-convert SHIP.BSV ship.png --scale 3        in DEFAULT.PAL's colours (else the VGA
-                                                    default palette); --palette NAME.PAL
-  morvin-convert SHIP.BSV ship.gif                  GIF87a, which MORVIN's Load G reads
-  morvin-convert SHIP.BSV ship.bmp                  8-bit BMP
-BSV or picture to MRG:
+                                     every tile in one array, their masks in
+                                     SPRITES.MSK, and SPRITES.BAS that PUTs them
+  morvin-convert SPRITES.BSV sheet.png --tiles 16x16 --gap 1
+                                     the tiles as a sheet again
+BSV to a picture, in DEFAULT.PAL's colours (else the VGA default palette):
+  morvin-convert SHIP.BSV ship.png --scale 3
+  morvin-convert SHIP.BSV ship.gif                  GIF87a, which Load G reads
+BSV or picture to MRG text:
   morvin-convert SHIP.BSV SHIP.MRG --at 100,50 --remove-black
 A picture to a picture through a palette (what it will look like in MORVIN):
-  morvin-convert ship.png SHIP.GIF                  GIF87a for Load G (warns over 32,000 bytes)
+  morvin-convert ship.png SHIP.GIF                  warns over 32,000 bytes
   morvin-convert photo.jpg preview.png --palette GAME.PAL --dither --fit
 Palettes:
-  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex .dat, and .pal for JASC-PAL
+  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex .dat .pal
   morvin-convert sunset.gpl SUNSET.PAL
 A BASIC program:
   morvin-convert SHIP.BSV SHIP.BAS --palette SHIP.PAL --at 10,20
-  morvin-convert ship.png SHIP.BAS --data           one file: the picture and its colours
-                                                    in DATA lines
+  morvin-convert ship.png SHIP.BAS --data           no other file: DATA lines
 Many files:
-  morvin-convert --out sprites *.png                sprites/NAME.BSV and NAME.PAL for each
+  morvin-convert --out sprites *.png                sprites/NAME.BSV and .PAL
 
 Options (--opt VALUE or --opt=VALUE; each at most once):
-  --palette NAME     colours of an existing palette file (any palette kind above)
+  --palette NAME     the colours of an existing palette file
   --colours N        a new palette of at most N colours (2..256; default 256)
   --dither           error diffusion when matching colours
-  --match RULE       onto --palette: perceptual (default) or max-channel (MORVIN's own rule)
-  --transparent N    the colour index of transparent pixels (default 0)
+  --match RULE       onto --palette: perceptual (default, weighted RGB distance)
+                     or max-channel (MORVIN's rule: the smallest largest
+                     difference of red, green or blue)
+  --transparent N    the colour of transparent pixels (default 0)
   --crop X,Y,W,H     the part of the picture to take
   --fit              scale a larger picture down to 320x200
   --scale N          each pixel N x N in a PNG, GIF or BMP output (1..16)
   --remove-black     leave colour 0 out of MRG text
   --at X,Y           screen position of the box (MRG, BAS)
   --basic            with a BSV: write NAME.BAS beside it
-  --data             in a BAS program: the picture and palette as DATA lines, no other file
-  --tiles WxH[,N]    a sprite sheet cut into WxH tiles in reading order (the first N)
+  --data             in a BAS program: the picture and palette as DATA lines
+  --tiles WxH[,N]    a sprite sheet cut into WxH tiles (the first N); with a
+                     BSV input, its blocks laid out in rows of the screen
   --gap G            G pixels between the tiles of the sheet
-  --mask             with a BSV: NAME.MSK, the masks for PUT with AND (255 where transparent)
-  --out DIR          the outputs of every input in DIR, named after it (--to KIND, else BSV
-                     for a picture and PNG for a BSV)
-  --from KIND        the kind of standard input; --to KIND the kind of the output
-  --force            allow an output named as one of MORVIN's own files (DEFAULT.PAL,
-                     TOOLS.ICO, the work files); side files are never so named
+  --mask             with a BSV: NAME.MSK, the masks for PUT with AND
+  --out DIR          the outputs of every input in DIR, named after it (--to
+                     KIND, else BSV for a picture and PNG for a BSV)
+  --from KIND        the kind of standard input
+  --to KIND          the kind of the output (standard output, --out)
+  --force            allow an output named as one of MORVIN's own files
+                     (DEFAULT.PAL, TOOLS.ICO, the work files)
   --help, --version
-Errors give one line naming the file, exit status 1 (2 for a wrong command line); no
-output file is written unless every one is complete.
+Errors give one line naming the file, exit status 1 (2 for a wrong command
+line); no output file is written unless every one is complete.
 )";
-
-namespace {
 
 int Number(const std::string& option, const std::string& text, int low, int high) {
   int v = 0;
@@ -133,6 +134,19 @@ std::string OneOf(const std::string& option, const std::string& text,
 }
 
 }  // namespace
+
+std::string HelpText() {
+  std::string text = HelpUsage;
+  for (const KindRow& r : KindTable()) {
+    std::string line = "  " + std::string(r.extension);
+    line.resize(9, ' ');
+    line += r.read && r.written ? "read, written  "
+            : r.read            ? "read only      "
+                                : "written only   ";
+    text += line + r.label + "\n";
+  }
+  return text + HelpUses;
+}
 
 Options ParseCommandLine(std::span<const std::string> args) {
   Options o;

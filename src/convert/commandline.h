@@ -50,6 +50,7 @@ struct Options {
 // alike; an option given twice is refused. "-" is a file (standard input or output).
 Options ParseCommandLine(std::span<const std::string> args);
 
-extern const char* const HelpText;
+// What --help shows.
+std::string HelpText();
 
 }  // namespace morvin

@@ -41,7 +41,7 @@ void Conversion::Convert(const std::string& inName, const std::string& out) {
   } else if (*from == Kind::Picture && (*to == Kind::Bsv || *to == Kind::Bas)) {
     PictureToBlocks(in, out, *to);
   } else if (*from == Kind::Bsv && *to == Kind::Picture) {
-    IndexedPicture pic = LoadBsv(in);
+    IndexedPicture pic = BsvPicture(in);
     pic.palette = DisplayPalette();
     WritePicture(pic, out, outExt);
   } else if (*from == Kind::Picture && *to == Kind::Picture) {
@@ -62,10 +62,11 @@ std::string OutputIn(const Options& o, const std::string& in) {
   std::string ext;
   if (o.to) {
     const std::string kind = LowerCase(*o.to);
-    const std::optional<Kind> k = KindOfExtension("." + kind);
-    ext = k == Kind::Picture || kind == "gpl" || kind == "act" || kind == "hex" || kind == "dat"
-              ? "." + kind
-              : "." + UpperCase(kind);
+    // MORVIN's own kinds take DOS names, in upper case.
+    const KindRow* row = RowOf("." + kind);
+    const bool own = row && row->kind != Kind::Picture &&
+                     (row->kind != Kind::Palette || row->palette == PaletteKind::Morvin);
+    ext = own ? "." + UpperCase(kind) : "." + kind;
   } else {
     const std::optional<Kind> k = KindOfExtension(LowerCase(fs::path(in).extension().string()));
     if (k == Kind::Picture) {
@@ -94,7 +95,7 @@ int RunConvert(std::span<const std::string> args, std::istream& in, std::ostream
     return usage(e.reason);
   }
   if (o.help) {
-    out << HelpText;
+    out << HelpText();
     return 0;
   }
   if (o.version) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "convert/mapping.h"
@@ -38,8 +39,8 @@ const Input& Conversion::PaletteInput() {
   if (!palette_) {
     palette_ = Load(*o_.palette);
     if (KindOfExtension(palette_->ext) != Kind::Palette) {
-      throw UsageError{"--palette takes a palette file (.pal .gpl .act .hex .dat), not " +
-                       *o_.palette};
+      throw UsageError{"--palette takes a palette file (" + ListOf(Kind::Palette, false, false) +
+                       "), not " + *o_.palette};
     }
   }
   return *palette_;
@@ -72,13 +73,13 @@ Palette256 Conversion::DisplayPalette() {
   return VgaDefault();
 }
 
-IndexedPicture Conversion::LoadBsv(const Input& file) {
+BsvInput Conversion::LoadBsv(const Input& file) {
   const std::string& name = file.name;
   const std::vector<std::uint8_t>& bytes = file.bytes;
-  std::vector<std::uint8_t> data(BsvMaxData);
-  std::size_t length = 0;
+  BsvInput bsv;
+  bsv.data.resize(BsvMaxData);
   try {
-    length = LoadBsvData(bytes, data);
+    bsv.data.resize(LoadBsvData(bytes, bsv.data));
   } catch (const NumberedError&) {
     if (bytes.size() < BsvHeaderBytes) {
       throw FileError{name,
@@ -88,35 +89,48 @@ IndexedPicture Conversion::LoadBsv(const Input& file) {
                               " bytes but has only " +
                               std::to_string(bytes.size() - BsvHeaderBytes)};
   }
+  const std::size_t length = bsv.data.size();
   if (length < BlockHeaderBytes) throw FileError{name, "holds no picture block"};
-  const int w = BlockWidth(data);
-  const int h = BlockHeight(data);
+  const int w = BlockWidth(bsv.data);
+  const int h = BlockHeight(bsv.data);
   const std::size_t needed = BlockHeaderBytes + static_cast<std::size_t>(w) * h;
   if (w == 0 || h == 0) throw FileError{name, "holds an empty picture block"};
   if (needed > length) {
     throw FileError{name, "holds a block of " + SizeText(w, h) + ", which needs " +
                               std::to_string(needed) + " bytes, in " + std::to_string(length)};
   }
-  IndexedPicture pic;
-  pic.width = w;
-  pic.height = h;
-  pic.pixels.assign(data.begin() + BlockHeaderBytes,
-                    data.begin() + static_cast<std::ptrdiff_t>(needed));
-  return pic;
+  bsv.sheet = BlocksOf(bsv.data);
+  return bsv;
+}
+
+int Conversion::BlockCount(const Input& in, const BsvInput& bsv) const {
+  const int blocks = static_cast<int>(bsv.sheet.starts.size());
+  if (!o_.tiles) return blocks;
+  if (o_.tiles->width != bsv.sheet.width || o_.tiles->height != bsv.sheet.height) {
+    throw FileError{in.name, "holds blocks of " + SizeText(bsv.sheet.width, bsv.sheet.height) +
+                                 ", not " + SizeText(o_.tiles->width, o_.tiles->height)};
+  }
+  if (o_.tiles->count > blocks) {
+    throw FileError{in.name, "holds " + std::to_string(blocks) + " blocks, not " +
+                                 std::to_string(*o_.tiles->count)};
+  }
+  return o_.tiles->count.value_or(blocks);
+}
+
+IndexedPicture Conversion::BsvPicture(const Input& in) {
+  const BsvInput bsv = LoadBsv(in);
+  const int count = BlockCount(in, bsv);
+  const int gap = o_.gap.value_or(0);
+  const int columns = o_.tiles ? std::max(1, (ScreenWidth + gap) / (bsv.sheet.width + gap)) : count;
+  return SheetOf(bsv.data, bsv.sheet, count, columns, gap);
 }
 
 Picture Conversion::LoadPicture(const Input& file) {
-  const std::string& ext = file.ext;
-  const PictureKind wanted = ext == ".png"   ? PictureKind::Png
-                             : ext == ".gif" ? PictureKind::Gif
-                             : ext == ".bmp" ? PictureKind::Bmp
-                                             : PictureKind::Jpeg;
+  const KindRow* row = RowOf(file.ext);
+  if (!row || !row->reader) throw FileError{file.name, "is of no kind of picture that is read"};
+  const PictureKind wanted = *row->reader;
   if (SniffPicture(file.bytes) != wanted) {
-    const char* what = wanted == PictureKind::Png   ? "PNG"
-                       : wanted == PictureKind::Gif ? "GIF"
-                       : wanted == PictureKind::Bmp ? "BMP"
-                                                    : "JPEG";
-    throw FileError{file.name, std::string("is no ") + what + " picture"};
+    throw FileError{file.name, std::string("is no ") + row->name + " picture"};
   }
   try {
     return ReadPicture(file.bytes, wanted);

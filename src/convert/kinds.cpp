@@ -1,37 +1,132 @@
 #include "convert/kinds.h"
 
 #include <algorithm>
+#include <array>
 
-#include "convert/palettetext.h"
-#include "convert/picture.h"
+#include "convert/bmpwriter.h"
 
 namespace morvin {
 
-std::optional<Kind> KindOfExtension(const std::string& e) {
-  if (e == ".png" || e == ".gif" || e == ".bmp" || e == ".jpg" || e == ".jpeg") {
-    return Kind::Picture;
+namespace {
+
+// GIF87a knows no pixel size: the picture is enlarged before it is written.
+std::vector<std::uint8_t> WriteGif(const IndexedPicture& pic, int scale) {
+  if (scale == 1) return WriteGif87a(pic);
+  IndexedPicture out = pic;
+  out.width = pic.width * scale;
+  out.height = pic.height * scale;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                 static_cast<std::size_t>(x)] =
+          pic.pixels[static_cast<std::size_t>(y / scale) * static_cast<std::size_t>(pic.width) +
+                     static_cast<std::size_t>(x / scale)];
+    }
   }
-  if (e == ".bsv") return Kind::Bsv;
-  if (e == ".mrg") return Kind::Mrg;
-  if (e == ".pal" || e == ".gpl" || e == ".act" || e == ".hex" || e == ".dat") {
-    return Kind::Palette;
+  return WriteGif87a(out);
+}
+
+constexpr auto None = std::nullopt;
+
+const std::array<KindRow, 13> Rows = {{
+    {".png", Kind::Picture, true, true, PictureKind::Png, WritePng, None, "PNG",
+     "PNG picture (written indexed, 8-bit)"},
+    {".gif", Kind::Picture, true, true, PictureKind::Gif, WriteGif, None, "GIF",
+     "GIF 87a or 89a, the first image (written GIF87a)"},
+    {".bmp", Kind::Picture, true, true, PictureKind::Bmp, WriteBmp, None, "BMP",
+     "BMP, uncompressed or RLE (written 8-bit)"},
+    {".jpg", Kind::Picture, true, false, PictureKind::Jpeg, nullptr, None, "JPEG", "JPEG picture"},
+    {".jpeg", Kind::Picture, true, false, PictureKind::Jpeg, nullptr, None, "JPEG", "JPEG picture"},
+    {".bsv", Kind::Bsv, true, true, None, nullptr, None, "BSV",
+     "MORVIN's picture block, for BLOAD and PUT"},
+    {".mrg", Kind::Mrg, false, true, None, nullptr, None, "MRG",
+     "MORVIN's BASIC statements (PSET, LINE)"},
+    {".pal", Kind::Palette, true, true, None, nullptr, PaletteKind::Morvin, "PAL",
+     "MORVIN's palette file, or JASC-PAL text (by content)"},
+    {".gpl", Kind::Palette, true, true, None, nullptr, PaletteKind::Gimp, "GPL", "GIMP palette"},
+    {".act", Kind::Palette, true, true, None, nullptr, PaletteKind::Act, "ACT",
+     "Adobe colour table"},
+    {".hex", Kind::Palette, true, true, None, nullptr, PaletteKind::Hex, "HEX",
+     "one rrggbb colour a line"},
+    {".dat", Kind::Palette, true, true, None, nullptr, PaletteKind::Raw, "DAT",
+     "768 bytes of 6-bit levels, as DOS programs keep them"},
+    {".bas", Kind::Bas, false, true, None, nullptr, None, "BAS",
+     "QuickBasic 4.5 or QB64 program that shows it"},
+}};
+
+// "a, b or c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
   }
-  if (e == ".bas") return Kind::Bas;
-  return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::span<const KindRow> KindTable() {
+  return Rows;
+}
+
+const KindRow* RowOf(const std::string& extension) {
+  const auto it = std::find_if(Rows.begin(), Rows.end(),
+                               [&](const KindRow& r) { return extension == r.extension; });
+  return it == Rows.end() ? nullptr : &*it;
+}
+
+std::optional<Kind> KindOfExtension(const std::string& extension) {
+  const KindRow* row = RowOf(extension);
+  return row ? std::optional<Kind>(row->kind) : std::nullopt;
+}
+
+bool Converts(Kind from, Kind to) {
+  switch (from) {
+    case Kind::Picture:
+      return to != Kind::Palette;
+    case Kind::Bsv:
+      return to != Kind::Palette && to != Kind::Bsv;
+    case Kind::Palette:
+      return to == Kind::Palette;
+    case Kind::Mrg:
+    case Kind::Bas:
+      return false;
+  }
+  return false;
+}
+
+std::string TargetsOf(Kind from) {
+  std::string out;
+  bool basWithData = false;
+  for (const KindRow& r : Rows) {
+    if (!r.written || !Converts(from, r.kind)) continue;
+    // A picture becomes a program only with its pixels in DATA lines.
+    if (from == Kind::Picture && r.kind == Kind::Bas) {
+      basWithData = true;
+      continue;
+    }
+    out += (out.empty() ? "" : " ") + std::string(r.extension);
+  }
+  if (out.empty()) return "nothing: MRG and BAS files are written, not read";
+  return basWithData ? out + ", or .bas with --data" : out;
+}
+
+std::string ListOf(Kind kind, bool written, bool names) {
+  std::vector<std::string> items;
+  for (const KindRow& r : Rows) {
+    if (r.kind != kind || (written ? !r.written : !r.read)) continue;
+    const std::string item = names ? r.name : r.extension;
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+  }
+  return Listed(items);
 }
 
 std::optional<std::string> SniffExtension(std::span<const std::uint8_t> b) {
   if (const std::optional<PictureKind> k = SniffPicture(b)) {
-    switch (*k) {
-      case PictureKind::Png:
-        return ".png";
-      case PictureKind::Gif:
-        return ".gif";
-      case PictureKind::Bmp:
-        return ".bmp";
-      case PictureKind::Jpeg:
-        return ".jpg";
-    }
+    const auto row =
+        std::find_if(Rows.begin(), Rows.end(), [&](const KindRow& r) { return r.reader == k; });
+    return row->extension;
   }
   if (!b.empty() && b[0] == 0xFD) return ".bsv";
   const std::string head(

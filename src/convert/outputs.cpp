@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "convert/bmpwriter.h"
 #include "convert/run.h"
 #include "formats/mrg.h"
 
@@ -12,25 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t GifLoadLimit = 32000;
-// MRG text past this is more than a QuickBasic module holds.
-constexpr std::size_t LongMrgBytes = 65536;
-
-// Each pixel `scale` x `scale`.
-IndexedPicture Enlarged(const IndexedPicture& pic, int scale) {
-  IndexedPicture out = pic;
-  out.width = pic.width * scale;
-  out.height = pic.height * scale;
-  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                 static_cast<std::size_t>(x)] =
-          pic.pixels[static_cast<std::size_t>(y / scale) * static_cast<std::size_t>(pic.width) +
-                     static_cast<std::size_t>(x / scale)];
-    }
-  }
-  return out;
-}
+// Text past this is more than a QuickBasic module holds.
+constexpr std::size_t LongModuleBytes = 65536;
 
 }  // namespace
 
@@ -50,28 +32,28 @@ void Conversion::WarnGifSize(const std::string& name, std::size_t size) {
   }
 }
 
-void Conversion::WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext) {
-  const int scale = o_.scale.value_or(1);
-  if (ext == ".png") {
-    Write(out, WritePng(pic, scale));
-  } else if (ext == ".bmp") {
-    Write(out, WriteBmp(pic, scale));
-  } else {
-    if (scale > 1) pic = Enlarged(pic, scale);
-    const std::vector<std::uint8_t> bytes = WriteGif87a(pic);
-    Write(out, bytes);
-    WarnGifSize(out, bytes.size());
+void Conversion::WarnLongModule(const std::string& name, const std::string& text,
+                                const char* better) {
+  if (text.size() > LongModuleBytes) {
+    Warn(name + " is " +
+         Grouped(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) +
+         " lines (" + Grouped(text.size()) +
+         " bytes), more than a QuickBasic module of 64 KB holds; " + better +
+         " suits this picture better");
   }
+}
+
+void Conversion::WritePicture(const IndexedPicture& pic, const std::string& out,
+                              const std::string& ext) {
+  const std::vector<std::uint8_t> bytes = RowOf(ext)->writer(pic, o_.scale.value_or(1));
+  Write(out, bytes);
+  if (ext == ".gif") WarnGifSize(out, bytes.size());
 }
 
 void Conversion::ConvertPalette(const Input& in, const std::string& out,
                                 const std::string& outExt) {
   const PaletteKind inKind = PaletteKindOf(in);
-  PaletteKind outKind = outExt == ".gpl"   ? PaletteKind::Gimp
-                        : outExt == ".act" ? PaletteKind::Act
-                        : outExt == ".hex" ? PaletteKind::Hex
-                        : outExt == ".dat" ? PaletteKind::Raw
-                                           : PaletteKind::Morvin;
+  PaletteKind outKind = *RowOf(outExt)->palette;
   // .pal to .pal: the other kind of .pal.
   if (outExt == ".pal" && in.ext == ".pal" && inKind == PaletteKind::Morvin) {
     outKind = PaletteKind::Jasc;
@@ -81,7 +63,7 @@ void Conversion::ConvertPalette(const Input& in, const std::string& out,
 
 void Conversion::WriteMrg(const Input& in, Kind from, const std::string& out) {
   const IndexedPicture pic =
-      from == Kind::Bsv ? LoadBsv(in) : Mapped(Framed(LoadPicture(in), in.name, true), in.name);
+      from == Kind::Bsv ? BsvPicture(in) : Mapped(Framed(LoadPicture(in), in.name, true), in.name);
   const int x1 = o_.at ? (*o_.at)[0] : 0;
   const int y1 = o_.at ? (*o_.at)[1] : 0;
   OnScreen(in.name, pic.width, pic.height, x1, y1);
@@ -96,13 +78,7 @@ void Conversion::WriteMrg(const Input& in, Kind from, const std::string& out) {
   const std::string text =
       MrgText(x1, y1, x1 + pic.width - 1, y1 + pic.height - 1, pixels, o_.removeBlack);
   Write(out, text);
-  if (text.size() > LongMrgBytes) {
-    Warn(out + " is " +
-         Grouped(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) +
-         " lines (" + Grouped(text.size()) +
-         " bytes), more than a QuickBasic module of 64 KB holds; a BSV file (BLOAD and PUT) "
-         "suits this picture better");
-  }
+  WarnLongModule(out, text, "a BSV file (BLOAD and PUT)");
   // The statements' colour numbers mean the colours of the palette made for them.
   if (from == Kind::Picture && !o_.palette) {
     WriteSide(Side(out, ".PAL"), out, WritePalette(pic.palette, PaletteKind::Morvin));

@@ -18,23 +18,17 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
                                const std::string& out) const {
   const std::string inExt = ExtensionOf(in, o_.from);
   const std::string outExt = ExtensionOf(out, o_.to);
-  const bool converts = from == Kind::Palette ? to == Kind::Palette
-                        : from == Kind::Picture || from == Kind::Bsv
-                            ? to != Kind::Palette && !(from == Kind::Bsv && to == Kind::Bsv)
-                            : false;
-  if (!converts) {
-    const char* targets = from == Kind::Picture ? ".bsv .mrg .png .gif .bmp, or .bas with --data"
-                          : from == Kind::Bsv   ? ".png .gif .bmp .mrg .bas"
-                          : from == Kind::Palette
-                              ? ".pal .gpl .act .hex .dat"
-                              : "nothing: MRG and BAS files are written, not read";
+  if (!Converts(from, to)) {
     throw UsageError{"no conversion from " + inExt + " to " + outExt + ": a " + inExt +
-                     " file becomes " + targets};
+                     " file becomes " + TargetsOf(from)};
   }
-  if (to == Kind::Picture && outExt != ".png" && outExt != ".gif" && outExt != ".bmp") {
-    throw UsageError{"pictures are written as .png, .gif or .bmp (.jpg is read only), not " + out};
+  const KindRow* written = RowOf(outExt);
+  if (!written->written) {
+    throw UsageError{"pictures are written as " + ListOf(Kind::Picture, true, false) + " (" +
+                     written->extension + " is read only), not " + out};
   }
   const bool picture = from == Kind::Picture;
+  const std::string scaled = "a " + ListOf(Kind::Picture, true, true) + " output";
   const bool bas = to == Kind::Bas || o_.basic;
   const bool blocks = picture && (to == Kind::Bsv || to == Kind::Bas);
   struct Rule {
@@ -51,12 +45,13 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
       {"--transparent", picture, "a picture input"},
       {"--crop", picture, "a picture input"},
       {"--fit", picture, "a picture input"},
-      {"--scale", to == Kind::Picture, "a PNG, GIF or BMP output"},
+      {"--scale", to == Kind::Picture, scaled.c_str()},
       {"--remove-black", to == Kind::Mrg, "an MRG output"},
       {"--at", to == Kind::Mrg || bas, "an MRG or BAS output (or --basic)"},
       {"--basic", picture && to == Kind::Bsv, "a picture written as a BSV"},
       {"--data", bas, "a BAS output (or --basic)"},
-      {"--tiles", blocks, "a picture written as a BSV or BAS"},
+      {"--tiles", blocks || from == Kind::Bsv,
+       "a picture written as a BSV or BAS, and a BSV input"},
       {"--mask", blocks, "a picture written as a BSV or BAS"},
       {"--from", in == "-", "standard input (-)"},
       {"--to", out == "-" || o_.outDir, "standard output (-) and --out"},

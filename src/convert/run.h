@@ -16,6 +16,7 @@
 #include "convert/files.h"
 #include "convert/kinds.h"
 #include "convert/picture.h"
+#include "convert/sheet.h"
 #include "convert/wording.h"
 
 namespace morvin {
@@ -31,6 +32,12 @@ void OnScreen(const std::string& name, int w, int h, int x, int y);
 struct Input {
   std::string name, ext;
   std::vector<std::uint8_t> bytes;
+};
+
+// A BSV read: its data, as BLOAD loads it, and the blocks in it.
+struct BsvInput {
+  std::vector<std::uint8_t> data;
+  BlockSheet sheet;
 };
 
 // By the extension the input settled on (its name's, or --from's for standard input).
@@ -55,7 +62,12 @@ class Conversion {
   const Input& PaletteInput();
   Palette256 LoadPalette() { return ReadPaletteOf(PaletteInput()); }
   Palette256 DisplayPalette();
-  IndexedPicture LoadBsv(const Input& file);
+  BsvInput LoadBsv(const Input& file);
+  // How many of its blocks are taken: --tiles' N, else all (--tiles names their size).
+  int BlockCount(const Input& in, const BsvInput& bsv) const;
+  // The blocks as one picture: in rows as wide as the screen with --tiles (and --gap), else all
+  // in one row.
+  IndexedPicture BsvPicture(const Input& in);
   Picture LoadPicture(const Input& file);
   IndexedPicture Mapped(const Picture& pic, const std::string& name);
   Picture Framed(Picture pic, const std::string& name, bool wholeScreen);
@@ -76,9 +88,13 @@ class Conversion {
   void ConvertPalette(const Input& in, const std::string& out, const std::string& outExt);
   void PictureToBlocks(const Input& in, const std::string& out, Kind to);
   void BsvToBasic(const Input& in, const std::string& out);
-  void WriteBasic(const BasicPicture& pic, const std::string& bas, const std::string& beside);
+  void WriteBasic(const BasicPicture& pic, const std::string& bas, const std::string& beside,
+                  const std::vector<std::string>& paths);
+  std::string ProgramPalette(const Palette256& colours, const std::string& out);
+  // Text of more than a QuickBasic module holds is written with a warning saying what suits it.
+  void WarnLongModule(const std::string& name, const std::string& text, const char* better);
   void WriteMrg(const Input& in, Kind from, const std::string& out);
-  void WritePicture(IndexedPicture pic, const std::string& out, const std::string& ext);
+  void WritePicture(const IndexedPicture& pic, const std::string& out, const std::string& ext);
   void WarnGifSize(const std::string& name, std::size_t size);
 
   const Options& o_;

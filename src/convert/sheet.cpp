@@ -10,43 +10,17 @@ namespace morvin {
 
 namespace {
 
-// The w x h part at (x0, y0), and whether any of its pixels is not transparent.
-bool AddTile(SpriteBlocks& out, const IndexedPicture& pic, const std::vector<bool>& transparent,
-             bool masks, int x0, int y0) {
-  const auto count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
-  std::vector<std::uint8_t> pixels(count), mask(count, 0);
-  bool any = false;
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const std::size_t from =
-          static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(pic.width) +
-          static_cast<std::size_t>(x0 + x);
-      const std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                             static_cast<std::size_t>(x);
-      const bool clear = transparent[from];
-      pixels[to] = clear && masks ? 0 : pic.pixels[from];
-      mask[to] = clear ? 255 : 0;
-      any = any || !clear;
-    }
-  }
-  out.blocks.push_back(MakeBlock(out.width, out.height, pixels));
-  if (masks) out.masks.push_back(MakeBlock(out.width, out.height, mask));
-  return any;
+// The bytes of a w x h block padded to whole INTEGER elements.
+std::size_t PaddedBytes(int w, int h) {
+  const std::size_t bytes =
+      BlockHeaderBytes + static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  return bytes + bytes % 2;
 }
 
 }  // namespace
 
-SpriteBlocks WholeBlock(const IndexedPicture& picture, const std::vector<bool>& transparent,
-                        bool masks) {
-  SpriteBlocks out;
-  out.width = picture.width;
-  out.height = picture.height;
-  AddTile(out, picture, transparent, masks, 0, 0);
-  return out;
-}
-
-SpriteBlocks CutSheet(const IndexedPicture& sheet, const std::vector<bool>& transparent, bool masks,
-                      int tileWidth, int tileHeight, int gap, std::optional<int> count) {
+TileStrip CutTiles(const Picture& sheet, int tileWidth, int tileHeight, int gap,
+                   std::optional<int> count) {
   const int columns = (sheet.width + gap) / (tileWidth + gap);
   const int rows = (sheet.height + gap) / (tileHeight + gap);
   if (columns == 0 || rows == 0) {
@@ -58,20 +32,105 @@ SpriteBlocks CutSheet(const IndexedPicture& sheet, const std::vector<bool>& tran
     throw ConvertError("holds " + std::to_string(available) + " tiles of " +
                        SizeText(tileWidth, tileHeight) + ", not " + std::to_string(*count));
   }
-  SpriteBlocks out;
-  out.width = tileWidth;
-  out.height = tileHeight;
-  std::size_t used = 0;  // tiles up to the last with a pixel
-  for (int k = 0; k < count.value_or(available); ++k) {
-    if (AddTile(out, sheet, transparent, masks, (k % columns) * (tileWidth + gap),
-                (k / columns) * (tileHeight + gap))) {
-      used = out.blocks.size();
+  TileStrip out;
+  out.columnsLeft = sheet.width - (columns * (tileWidth + gap) - gap);
+  out.rowsLeft = sheet.height - (rows * (tileHeight + gap) - gap);
+  const auto origin = [&](int k) {
+    return std::pair{(k % columns) * (tileWidth + gap), (k / columns) * (tileHeight + gap)};
+  };
+  out.count = count.value_or(0);
+  if (!count) {
+    // Up to the last tile with a pixel.
+    for (int k = available - 1; k >= 0 && out.count == 0; --k) {
+      const auto [x0, y0] = origin(k);
+      for (int y = y0; y < y0 + tileHeight && out.count == 0; ++y) {
+        const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet.width);
+        for (int x = x0; x < x0 + tileWidth; ++x) {
+          if (!IsTransparent(sheet.pixels[row + static_cast<std::size_t>(x)])) {
+            out.count = k + 1;
+            break;
+          }
+        }
+      }
+    }
+    if (out.count == 0) throw ConvertError("has no tile with a pixel that is not transparent");
+  }
+  Picture& strip = out.tiles;
+  strip.width = tileWidth;
+  strip.height = tileHeight * out.count;
+  strip.palette = sheet.palette;
+  strip.transparentIndex = sheet.transparentIndex;
+  const auto w = static_cast<std::ptrdiff_t>(tileWidth);
+  for (int k = 0; k < out.count; ++k) {
+    const auto [x0, y0] = origin(k);
+    for (int y = y0; y < y0 + tileHeight; ++y) {
+      const auto from = static_cast<std::ptrdiff_t>(y) * sheet.width + x0;
+      strip.pixels.insert(strip.pixels.end(), sheet.pixels.begin() + from,
+                          sheet.pixels.begin() + from + w);
+      if (!sheet.indexes.empty()) {
+        strip.indexes.insert(strip.indexes.end(), sheet.indexes.begin() + from,
+                             sheet.indexes.begin() + from + w);
+      }
     }
   }
-  if (!count) {
-    if (used == 0) throw ConvertError("has no tile with a pixel that is not transparent");
-    out.blocks.resize(used);
-    if (masks) out.masks.resize(used);
+  return out;
+}
+
+SpriteBlocks Blocks(const IndexedPicture& picture, const std::vector<bool>& transparent, bool masks,
+                    int tileHeight) {
+  SpriteBlocks out;
+  out.width = picture.width;
+  out.height = tileHeight;
+  const auto count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(tileHeight);
+  for (std::size_t from = 0; from + count <= picture.pixels.size(); from += count) {
+    std::vector<std::uint8_t> pixels(count), mask(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool clear = transparent[from + i];
+      pixels[i] = clear && masks ? 0 : picture.pixels[from + i];
+      mask[i] = clear ? 255 : 0;
+    }
+    out.blocks.push_back(MakeBlock(out.width, out.height, pixels));
+    if (masks) out.masks.push_back(MakeBlock(out.width, out.height, mask));
+  }
+  return out;
+}
+
+BlockSheet BlocksOf(std::span<const std::uint8_t> data) {
+  BlockSheet out;
+  out.width = BlockWidth(data);
+  out.height = BlockHeight(data);
+  out.starts = {0};
+  const std::size_t padded = PaddedBytes(out.width, out.height);
+  const std::size_t n = data.size() / padded;
+  if (n < 2 || n * padded != data.size()) return out;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (!std::equal(data.begin(), data.begin() + BlockHeaderBytes,
+                    data.begin() + static_cast<std::ptrdiff_t>(k * padded))) {
+      return out;
+    }
+  }
+  for (std::size_t k = 1; k < n; ++k) out.starts.push_back(k * padded / 2);
+  return out;
+}
+
+IndexedPicture SheetOf(std::span<const std::uint8_t> data, const BlockSheet& sheet, int count,
+                       int columns, int gap) {
+  const int rows = (count + columns - 1) / columns;
+  const int across = std::min(count, columns);
+  IndexedPicture out;
+  out.width = across * sheet.width + (across - 1) * gap;
+  out.height = rows * sheet.height + (rows - 1) * gap;
+  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+  for (int k = 0; k < count; ++k) {
+    const std::size_t block = 2 * sheet.starts[static_cast<std::size_t>(k)] + BlockHeaderBytes;
+    const int x0 = (k % columns) * (sheet.width + gap), y0 = (k / columns) * (sheet.height + gap);
+    for (int y = 0; y < sheet.height; ++y) {
+      const auto from = data.begin() + static_cast<std::ptrdiff_t>(
+                                           block + static_cast<std::size_t>(y * sheet.width));
+      std::copy(from, from + sheet.width,
+                out.pixels.begin() +
+                    static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y0 + y) * out.width + x0));
+    }
   }
   return out;
 }

@@ -43,6 +43,7 @@ BasicCheck CheckBasic(const std::string& program) {
   std::set<std::string> labels, jumps, checkedFiles;
   std::vector<Loop> loops;
   int openIfs = 0;
+  long staticBytes = 0;
 
   static const std::regex label(R"(^([A-Za-z][A-Za-z0-9]*):$)");
   static const std::regex dim(R"(^(DIM|REDIM) (\w+)\(0 TO (\d+)\)$)");
@@ -69,7 +70,8 @@ BasicCheck CheckBasic(const std::string& program) {
     ++number;
     std::string text = raw;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.size() > 255) fault("longer than 255 characters");
+    // BC.EXE counts the line end in its limit of 255.
+    if (text.size() > 250) fault("longer than 250 characters");
     const std::size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) continue;
     text = text.substr(start);
@@ -111,6 +113,11 @@ BasicCheck CheckBasic(const std::string& program) {
       BasicCheck::Array a{std::stol(m[3]), m[1] == "REDIM" || dynamicMode};
       if ((a.upper + 1) * 2 > 32768 && !a.dynamic) {
         fault("a static array of " + std::to_string((a.upper + 1) * 2) + " bytes");
+      }
+      // The static arrays share the one 64 KB data segment with everything else.
+      if (!a.dynamic) staticBytes += (a.upper + 1) * 2;
+      if (!a.dynamic && staticBytes > 32768) {
+        fault("static arrays of " + std::to_string(staticBytes) + " bytes in all");
       }
       if (a.upper > 32766) fault("more elements than an INTEGER array of 64 KB holds");
       c.arrays[m[2]] = a;

@@ -9,8 +9,9 @@ namespace morvin {
 
 // A small checker of the QuickBasic programs morvin-convert writes: each line one statement of
 // the set QuickBasic 4.5 runs, strings closed, labels defined, loops and blocks closed, arrays
-// of more than 32 KB dynamic, a palette file checked before OPEN FOR BINARY, DATA lines of at
-// most 255 characters holding only numbers, and as many values READ as the DATA lines hold.
+// of more than 32 KB, or together more than 32 KB, dynamic, a palette file checked before OPEN FOR
+// BINARY, DATA lines of at most 250 characters holding only numbers, and as many values READ as the
+// DATA lines hold.
 struct BasicCheck {
   std::vector<std::string> faults;   // "line N: what is wrong"
   std::set<std::string> statements;  // the keywords used ("DIM", "PUT", "ON ERROR GOTO", ...)

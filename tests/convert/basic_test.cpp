@@ -19,10 +19,10 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return t;
 }
 
-// A DATA line of 256 characters.
+// A DATA line of 252 characters.
 std::string LongData() {
   std::string line = "DATA 1";
-  while (line.size() < 256) line += ",1";
+  while (line.size() < 251) line += ",1";
   return line;
 }
 
@@ -46,7 +46,9 @@ TEST(BasicChecker, FindsWhatQuickBasicWouldRefuse) {
        "no label Nope"},
       {Lines({"SLEEP: SCREEN 0"}), "more than one statement"},
       {Lines({"DATA 1,2: DATA 3"}), "more than one statement"},
-      {Lines({LongData().c_str()}), "longer than 255"},
+      {Lines({LongData().c_str()}), "longer than 250"},
+      {Lines({"DIM pic(0 TO 9000)", "DIM msk(0 TO 9000)"}), "static arrays of 36004 bytes in all"},
+      {Lines({"DIM pic(0 TO 9000)", "REDIM msk(0 TO 9000)"}), ""},
       {Lines({"FOR i = 0 TO 9", "READ a", "NEXT i", "DATA 1,2,3"}), "10 values READ from 3"},
       {Lines({"PUT (0, 0), pic, PSET"}), "not dimensioned"},
       {Lines({"FOR i = 0 TO 9"}), "without NEXT"},
@@ -131,41 +133,41 @@ TEST(BasicPrograms, EveryProgramPassesTheCheckerWithItsArraysFilesAndPlaces) {
   const Case cases[] = {
       {{"small.png", "S.BSV", "--basic", "--at", "280,170"},
        "S.BAS",
-       602,
+       601,
        false,
        "280,170",
        {"S.PAL FOR INPUT", "S.PAL FOR BINARY"}},
       {{"full.png", "F.BSV", "--basic"},
        "F.BAS",
-       32002,
+       32001,
        true,
        "0,0",
        {"F.PAL FOR INPUT", "F.PAL FOR BINARY"}},
       // A palette of another kind: the program reads a MORVIN .PAL written beside the BSV.
       {{"small.png", "G.BSV", "--basic", "--palette", "u.gpl"},
        "G.BAS",
-       602,
+       601,
        false,
        "0,0",
        {"G.PAL FOR INPUT", "G.PAL FOR BINARY"}},
       {{"small.png", "M.BSV", "--basic", "--palette", "GAME.PAL"},
        "M.BAS",
-       602,
+       601,
        false,
        "0,0",
        {"GAME.PAL FOR INPUT", "GAME.PAL FOR BINARY"}},
       {{"F.BSV", "B.BAS", "--palette", "u.gpl", "--at", "0,0"},
        "B.BAS",
-       32002,
+       32001,
        true,
        "0,0",
        {"B.PAL FOR INPUT", "B.PAL FOR BINARY"}},
-      {{"F.BSV", "N.BAS"}, "N.BAS", 32002, true, "0,0", {}},
+      {{"F.BSV", "N.BAS"}, "N.BAS", 32001, true, "0,0", {}},
       // Everything in DATA lines: no file opened.
-      {{"full.png", "D.BAS", "--data"}, "D.BAS", 32002, true, "0,0", {}},
+      {{"full.png", "D.BAS", "--data"}, "D.BAS", 32001, true, "0,0", {}},
       {{"S.BSV", "E.BAS", "--data", "--palette", "GAME.PAL", "--at", "1,2"},
        "E.BAS",
-       602,
+       601,
        false,
        "1,2",
        {}},
@@ -174,8 +176,12 @@ TEST(BasicPrograms, EveryProgramPassesTheCheckerWithItsArraysFilesAndPlaces) {
     SCOPED_TRACE(c.program);
     const Result r = Convert(c.args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    const BasicCheck check = CheckBasic(Text(Read(c.program)));
+    // A whole screen in DATA lines is more than a module holds.
+    const std::string program = Text(Read(c.program));
+    EXPECT_EQ(r.err.find("more than a QuickBasic module of 64 KB holds") != std::string::npos,
+              program.size() > 65536)
+        << r.err;
+    const BasicCheck check = CheckBasic(program);
     EXPECT_TRUE(check.faults.empty()) << Faults(check);
     ASSERT_EQ(check.arrays.count("pic"), 1u);
     EXPECT_EQ(check.arrays.at("pic").upper, c.upper);
@@ -191,7 +197,7 @@ TEST(BasicPrograms, EveryProgramPassesTheCheckerWithItsArraysFilesAndPlaces) {
   }
   // The DATA lines hold the palette's levels and the very bytes of the BSV.
   const BasicCheck d = CheckBasic(Text(Read("E.BAS")));
-  ASSERT_EQ(d.data.size(), 768u + 603);
+  ASSERT_EQ(d.data.size(), 768u + 602);
   for (std::size_t i = 0; i < 256; ++i) {
     EXPECT_EQ(PackColour(static_cast<int>(d.data[3 * i]), static_cast<int>(d.data[3 * i + 1]),
                          static_cast<int>(d.data[3 * i + 2])),

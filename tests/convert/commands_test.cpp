@@ -230,8 +230,8 @@ TEST(ConvertCommands, VersionHelpAndWarningsSayExactlyWhat) {
   EXPECT_EQ(v.out, std::string("morvin-convert ") + MORVIN_VERSION + "\n");
   const Result h = Convert({"-h"});
   EXPECT_EQ(h.status, 0);
-  for (const char* text : {".jpeg", ".jpg and .jpeg are not written", "--tiles WxH[,N]", "--gap G",
-                           "--mask", "--data", ".bmp (8-bit)", "--out DIR", "--match RULE",
+  for (const char* text : {".jpeg  read only", ".jpg   read only", "--tiles WxH[,N]", "--gap G",
+                           "--mask", "--data", ".bmp   read, written", "--out DIR", "--match RULE",
                            "--force", "--version", "--opt=VALUE", "standard input"}) {
     EXPECT_NE(h.out.find(text), std::string::npos) << text;
   }

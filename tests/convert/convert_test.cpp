@@ -317,7 +317,7 @@ TEST(Convert, BasicProgramShowsTheBlockInThePalettesColours) {
   ASSERT_EQ(d.run("--palette SHIP.PAL --at 100,50 SHIP.BSV SHIP.BAS").status, 0);
   const std::string bas = Text(d.read("SHIP.BAS"));
   for (const char* line :
-       {"DIM pic(0 TO 602)\r\n", "SCREEN 13\r\n", "OPEN \"SHIP.PAL\" FOR BINARY AS #1\r\n",
+       {"DIM pic(0 TO 601)\r\n", "SCREEN 13\r\n", "OPEN \"SHIP.PAL\" FOR BINARY AS #1\r\n",
         "  GET #1, i * 128& + 1, c\r\n", "  PALETTE i, c\r\n",
         "BLOAD \"SHIP.BSV\", VARPTR(pic(0))\r\n", "PUT (100, 50), pic, PSET\r\n"}) {
     EXPECT_NE(bas.find(line), std::string::npos) << line;

@@ -118,7 +118,7 @@ TEST(SpriteSheet, TilesThroughTheirMasksDrawTheSheetOverAPattern) {
   const BasicCheck inData = CheckBasic(Text(Read("SPRD.BAS")));
   EXPECT_TRUE(inData.faults.empty());
   EXPECT_TRUE(inData.loaded.empty());
-  EXPECT_EQ(inData.data.size(), 768 + 2 * (sprites.size() / 2 + 1) + 3 * 10);
+  EXPECT_EQ(inData.data.size(), 768 + 2 * (sprites.size() / 2) + 3 * 10);
   EXPECT_EQ(std::vector<long>(inData.data.end() - 30, inData.data.end()), check.data);
 
   // Each tile at its place in the sheet, by the tests' own PUT, over a pattern.

@@ -21,7 +21,15 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && MORVIN_NODE_MOUNTS="$ROOT:$BUILD" node --no-experimental-fetch \
   "$BUILD/morvin_tests.js" --gtest_brief=1 "--gtest_filter=-$filter")
 
+# The page's converter is held to the native one of the same sources: the dev preset's, brought
+# up to date (unless MORVIN_CONVERT_EXE names one).
+if [[ -z ${MORVIN_CONVERT_EXE:-} ]]; then
+  (cd "$ROOT" && { [[ -f build-test/CMakeCache.txt ]] || cmake --preset dev >/dev/null; } &&
+    cmake --build --preset dev -j 4 --target morvin-convert >/dev/null)
+  export MORVIN_CONVERT_EXE=$ROOT/build-test/morvin-convert
+fi
+
 cd "$ROOT/tests/web"
 # Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs
+MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs toolkit.test.mjs

@@ -69,11 +69,19 @@ Module.morvin = (() => {
       notice('The browser refused to keep the files (its storage may be full): ' + error);
     };
     syncing = syncing.then(() => new Promise((resolve) => {
+      const done = (error) => {
+        if (error) refused(error);
+        resolve(!error);
+      };
       try {
-        FS.syncfs(false, (error) => {
-          if (error) refused(error);
-          resolve(!error);
-        });
+        if (Module.morvinFolder.open()) {
+          Module.morvinFolder.save().then((ok) => {
+            if (!ok) changed = true;  // what the folder refused is tried again at the next flush
+            resolve(ok);
+          });
+        } else {
+          FS.syncfs(false, done);
+        }
       } catch (error) {
         refused(error);
         resolve(false);
@@ -109,10 +117,17 @@ Module.morvin = (() => {
       finish();
       return;
     }
-    FS.mount(IDBFS, {}, directory);
-    FS.syncfs(true, (error) => {
-      if (error) inMemory('IndexedDB refused: ' + error);
-      finish();
+    // The folder the user opened, else IndexedDB.
+    Module.morvinFolder.mount(directory).then((inFolder) => {
+      if (inFolder) {
+        finish();
+        return;
+      }
+      FS.mount(IDBFS, {}, directory);
+      FS.syncfs(true, (error) => {
+        if (error) inMemory('IndexedDB refused: ' + error);
+        finish();
+      });
     });
   };
 

@@ -91,19 +91,24 @@ Module.morvinPanel = (() => {
         ' bytes: uploads are limited to 64 MB.');
       return;
     }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say(file.name + ' cannot be read.');
+      return;
+    }
+    // A picture the program cannot load as it is becomes MORVIN's files.
+    if (Module.morvinConvert.wanted(bytes)) {
+      await Module.morvinConvert.upload(file.name, bytes);
+      return;
+    }
     const answer = host().withStrings((name) => UTF8ToString(Module._morvin_upload_name(name)),
       file.name);
     if (answer.startsWith('!')) {
       const number = Number(answer.replace(/\D+/g, ''));
       say(file.name + ': MORVIN cannot use this name (' + answer.slice(1) +
         (names[number] ? ', ' + names[number] : '') + ').');
-      return;
-    }
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (e) {
-      say(file.name + ' cannot be read.');
       return;
     }
     try {
@@ -153,6 +158,8 @@ Module.morvinPanel = (() => {
     document.getElementById('png').addEventListener('click', () => png(false));
     document.getElementById('png-scaled').addEventListener('click', () => png(true));
     refresh();
+    Module.morvinConvert.start();
+    Module.morvinFolder.start();
     // The program's own changes show within half a second.
     setInterval(() => {
       if (!host().takeListed()) refresh();

@@ -1,0 +1,199 @@
+// The table of kinds is the one list of what the converter reads and writes: the help, the
+// refusals, the manual page, the manual's chapter and the completion all say the same.
+#include "convert/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "convert/commandline.h"
+#include "convert/convert_run.h"
+
+namespace morvin {
+
+namespace {
+
+using namespace convert_run;
+
+std::string Source(const std::string& path) {
+  const Bytes b = Read(fs::path(MORVIN_SOURCE_DIR) / path);
+  return {b.begin(), b.end()};
+}
+
+// The options of --help's list of them: "--palette", ...
+std::set<std::string> HelpOptions() {
+  const std::string help = HelpText();
+  const std::string list = help.substr(help.find("\nOptions"));
+  std::set<std::string> out;
+  static const std::regex option(R"(\n  (--[a-z-]+)(, (--[a-z-]+))?)");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    out.insert((*it)[1]);
+    if ((*it)[3].matched) out.insert((*it)[3]);
+  }
+  return out;
+}
+
+// What the completion offers for the command line typed so far, sorted, in `dir`.
+std::set<std::string> Completed(const fs::path& dir, const std::string& line) {
+  const std::string script =
+      "cd '" + dir.string() + "' && source /usr/share/bash-completion/bash_completion && source '" +
+      (fs::path(MORVIN_SOURCE_DIR) / "packaging/morvin-convert.bash").string() + "' && line='" +
+      line +
+      "' && read -ra COMP_WORDS <<<\"${line//=/ = }\" && "
+      "{ [[ $line != *[\\ =] ]] || COMP_WORDS+=(''); } && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
+      "&& COMP_LINE=$line && COMP_POINT=${#COMP_LINE} && _morvin_convert; "
+      "printf '%s\\n' \"${COMPREPLY[@]}\"";
+  const fs::path file = dir / "complete.sh";
+  Write(file, Bytes(script.begin(), script.end()));
+  std::FILE* p = popen(("bash '" + file.string() + "'").c_str(), "r");
+  std::set<std::string> out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) {
+    std::string word = buffer;
+    if (!word.empty() && word.back() == '\n') word.pop_back();
+    if (!word.empty()) out.insert(word);
+  }
+  EXPECT_EQ(pclose(p), 0) << line;
+  return out;
+}
+
+std::set<std::string> Extensions(bool written) {
+  std::set<std::string> out;
+  for (const KindRow& r : KindTable()) {
+    if (written ? r.written : r.read) out.insert(std::string(r.extension).substr(1));
+  }
+  return out;
+}
+
+TEST(Kinds, EveryRowIsFoundListedInTheHelpAndReadOrRefusedByItsOwnReader) {
+  const std::string help = HelpText();
+  Scratch dir;
+  Write("pic.png", RgbaPng(2, 2, std::vector<Rgba>(4, Rgba{255, 0, 0, 255})));
+  for (const KindRow& r : KindTable()) {
+    SCOPED_TRACE(r.extension);
+    EXPECT_EQ(RowOf(r.extension), &r);
+    EXPECT_EQ(KindOfExtension(r.extension), r.kind);
+    std::string line = "\n  " + std::string(r.extension);
+    line.resize(10, ' ');
+    EXPECT_NE(help.find(line), std::string::npos);
+    EXPECT_NE(help.find(r.label), std::string::npos);
+    EXPECT_EQ(r.kind == Kind::Picture && r.read, r.reader.has_value());
+    EXPECT_EQ(r.kind == Kind::Picture && r.written, r.writer != nullptr);
+    if (!r.reader) continue;
+    // A PNG under the row's name is read by the row's reader: as itself, or refused as no picture
+    // of the row's kind, never by another reader.
+    const std::string name = std::string("as") + r.extension;
+    Write(name, Read("pic.png"));
+    const Result got = Convert({name, "OUT.BSV", "--force"});
+    if (r.reader == PictureKind::Png) {
+      EXPECT_EQ(got.status, 0) << got.err;
+    } else {
+      EXPECT_EQ(got.status, 1);
+      EXPECT_NE(got.err.find(std::string("is no ") + r.name + " picture"), std::string::npos)
+          << got.err;
+    }
+  }
+  EXPECT_EQ(RowOf(".tga"), nullptr);
+  Write("pic.tga", Read("pic.png"));
+  const Result unknown = Convert({"pic.tga", "OUT.BSV"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("the kind of pic.tga is unknown by its extension"), std::string::npos);
+}
+
+// The manual page as the build configures it names the version in its header.
+TEST(Kinds, TheManualPageHeaderShowsTheVersion) {
+  const fs::path page = fs::path(MORVIN_DATA_DIR) / "packaging" / "morvin-convert.1";
+  if (!fs::exists(page)) GTEST_SKIP() << "this build makes no manual pages";
+  const Bytes b = Read(page);
+  const std::string text(b.begin(), b.end());
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            std::string(".TH MORVIN\\-CONVERT 1 2026-12-25 \"MORVIN ") + MORVIN_VERSION +
+                "\" \"User Commands\"");
+}
+
+TEST(Kinds, TheHelpFitsEightyColumns) {
+  std::istringstream help(HelpText());
+  std::string line;
+  int lines = 0;
+  while (std::getline(help, line)) {
+    ++lines;
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_GT(lines, 40);
+}
+
+TEST(Kinds, RefusalsSayWhatEachKindBecomesFromTheTable) {
+  const struct {
+    Kind from;
+    const char* becomes;
+  } cases[] = {
+      {Kind::Picture, ".png .gif .bmp .bsv .mrg, or .bas with --data"},
+      {Kind::Bsv, ".png .gif .bmp .mrg .bas"},
+      {Kind::Palette, ".pal .gpl .act .hex .dat"},
+      {Kind::Mrg, "nothing: MRG and BAS files are written, not read"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TargetsOf(c.from), c.becomes);
+  EXPECT_EQ(ListOf(Kind::Picture, true, false), ".png, .gif or .bmp");
+  EXPECT_EQ(ListOf(Kind::Picture, true, true), "PNG, GIF or BMP");
+  EXPECT_EQ(ListOf(Kind::Picture, false, true), "PNG, GIF, BMP or JPEG");
+}
+
+TEST(Kinds, TheManualPageAndTheManualListEveryKindAndEveryOptionOfTheHelp) {
+  const std::string page = Source("man/morvin-convert.1");
+  const std::string doc = Source("data/MORVIN.DOC");
+  const std::size_t from = doc.find("\n14. CONVERTING PICTURES");
+  ASSERT_NE(from, std::string::npos);
+  const std::string chapter = doc.substr(from, doc.find("\n15. ", from) - from);
+  for (const KindRow& r : KindTable()) {
+    EXPECT_NE(page.find(r.extension), std::string::npos) << r.extension;
+    EXPECT_NE(chapter.find(r.extension), std::string::npos) << r.extension;
+  }
+  // --to's list in the manual page: every kind written.
+  const std::size_t to = page.find(".BI \\-\\-to ");
+  ASSERT_NE(to, std::string::npos);
+  const std::string toText = page.substr(to, page.find(".TP", to) - to);
+  for (const std::string& ext : Extensions(true)) {
+    EXPECT_NE(toText.find(" " + ext + " "), std::string::npos) << ext;
+  }
+  const std::set<std::string> options = HelpOptions();
+  EXPECT_GE(options.size(), 20u);
+  for (const std::string& option : options) {
+    std::string escaped;
+    for (char c : option) escaped += c == '-' ? "\\-" : std::string(1, c);
+    EXPECT_NE(page.find(escaped), std::string::npos) << option << " in the manual page";
+    EXPECT_NE(chapter.find(option), std::string::npos) << option << " in MORVIN.DOC";
+  }
+}
+
+TEST(Kinds, TheCompletionOffersEveryOptionAndKindButNotMorvinsOwnFilesAsOutputs) {
+  Scratch dir;
+  for (const char* f : {"a.png", "B.BSV", "UNDO.BSV", "undo2.bsv", "DEFAULT.PAL", "c.gif"}) {
+    Write(f, {});
+  }
+  const std::set<std::string> options = Completed(dir.path(), "morvin-convert --");
+  for (const std::string& option : HelpOptions()) {
+    EXPECT_TRUE(options.count(option)) << option;
+  }
+  EXPECT_EQ(Completed(dir.path(), "morvin-convert - - --to "), Extensions(true));
+  EXPECT_EQ(Completed(dir.path(), "morvin-convert --from "), Extensions(false));
+  const struct {
+    const char* line;
+    std::set<std::string> offered;
+  } cases[] = {
+      {"morvin-convert a.png ", {"B.BSV", "a.png", "c.gif"}},
+      {"morvin-convert --force a.png ", {"B.BSV", "UNDO.BSV", "a.png", "c.gif", "undo2.bsv"}},
+      {"morvin-convert B.BSV ", {"a.png", "c.gif"}},
+      {"morvin-convert c.gif --palette ", {"DEFAULT.PAL"}},
+      {"morvin-convert B.BSV.x ", {"B.BSV", "a.png", "c.gif"}},
+      {"morvin-convert ", {"B.BSV", "DEFAULT.PAL", "UNDO.BSV", "a.png", "c.gif", "undo2.bsv"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Completed(dir.path(), c.line), c.offered) << c.line;
+}
+
+}  // namespace
+
+}  // namespace morvin
