@@ -76,7 +76,7 @@ fs::path UserPicturesDir(const Environment& env, const fs::path& home) {
     if (const auto fromEnv = env("XDG_PICTURES_DIR")) found = *fromEnv;
   }
   if (found.empty()) return {};
-  const fs::path pictures = fs::path(found).lexically_normal();
+  fs::path pictures = fs::path(found).lexically_normal();
   if (pictures == home.lexically_normal() || pictures == (home / "").lexically_normal()) {
     return {};
   }
@@ -125,8 +125,8 @@ fs::path PicturesFolder(const Environment& env) {
 
 fs::path DataDirectory(const fs::path& executable) {
   if (!executable.is_absolute()) return {};  // not known
-  const fs::path bin = executable.parent_path();
-  const fs::path installed = bin.parent_path() / "share" / "morvin";
+  fs::path bin = executable.parent_path();
+  fs::path installed = bin.parent_path() / "share" / "morvin";
   if (fs::is_directory(installed)) return installed;
   return bin;
 }
