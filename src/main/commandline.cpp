@@ -1,6 +1,5 @@
 #include "main/commandline.h"
 
-#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "formats/ownfiles.h"
 #include "machine/dosfiles.h"
 
 namespace morvin {
@@ -34,9 +34,6 @@ MORVIN.DOC are copied in when the directory has none.
 Exit status: 0 after Quit or a closed window, 1 when MORVIN cannot start (no display, a
 directory it cannot use), 2 for a wrong command line. The manual: MORVIN.DOC, man morvin.
 )";
-
-// The files a directory needs from the installed ones; the program makes the rest itself.
-constexpr std::array<const char*, 3> DataFiles = {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"};
 
 bool Set(const Environment& env, const char* name) {
   const auto value = env(name);
