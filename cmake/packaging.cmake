@@ -1,83 +1,88 @@
-# What a desktop system and a Debian package need beside the programs: the manual pages, the
-# manual in the doc folder with the copyright and the changelog, the menu entry with its icons
-# and AppStream metainfo, and morvin-convert's bash completion; then CPack's .deb of it all.
+# What a desktop system needs beside the programs: the manual pages, the manual in the doc
+# folder, the menu entry with its icons (cmake/icons.cmake) and AppStream metainfo, and the bash
+# completions. debian/ makes the package of it all.
 
-# The project's home, from which the AppStream id and the screenshot's address follow.
-set(MORVIN_HOMEPAGE "https://morvin.example" CACHE STRING "MORVIN's home page")
-set(MORVIN_APP_ID "example.morvin.MORVIN")
+# What only the maintainers can decide is in debian/control: the home page (the AppStream id is
+# its host reversed, morvin.example.org giving org.example.morvin; the screenshot is published
+# beneath it) and the maintainer's address.
+set(DEBIAN_DIR ${CMAKE_SOURCE_DIR}/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DEBIAN_DIR}/control
+                                                               ${DEBIAN_DIR}/changelog)
+file(STRINGS ${DEBIAN_DIR}/control homepage_line REGEX "^Homepage: ")
+string(REGEX REPLACE "^Homepage: *" "" MORVIN_HOMEPAGE "${homepage_line}")
+if(NOT MORVIN_HOMEPAGE MATCHES "^https://([a-z0-9.-]+)$")
+  message(FATAL_ERROR "debian/control: no Homepage of the form https://host")
+endif()
+string(REPLACE "." ";" host_parts "${CMAKE_MATCH_1}")
+list(REVERSE host_parts)
+list(GET host_parts -1 last_part)
+if(NOT last_part STREQUAL "morvin")
+  list(APPEND host_parts morvin)  # a home page at example.org gives org.example.morvin
+endif()
+list(JOIN host_parts "." MORVIN_APP_ID)
 set(PKG_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(PKG_SOURCE ${CMAKE_SOURCE_DIR}/packaging)
 
-# The changelog's newest entry is the version being packaged.
-file(STRINGS ${PKG_SOURCE}/changelog changelog_head LIMIT_COUNT 1)
-string(REGEX MATCH "\\(([^)]+)\\)" changelog_version "${changelog_head}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}")
-endif()
+# The releases, newest first, from debian/changelog: each upstream version once, on the date of
+# its first entry. The newest is the version being built.
+file(STRINGS ${DEBIAN_DIR}/changelog changelog_lines REGEX "^(morvin \\(| -- )")
+set(MORVIN_RELEASES "")
+set(released "")
+set(entry_version "")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^morvin \\(([^)-]+)(-[^)]*)?\\)")
+    set(entry_version ${CMAKE_MATCH_1})
+    if(NOT released AND NOT entry_version STREQUAL PROJECT_VERSION)
+      message(FATAL_ERROR "debian/changelog is at ${entry_version}, the project at ${PROJECT_VERSION}")
+    endif()
+  elseif(line MATCHES "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    set(day ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_3})
+    list(FIND months ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+    if(month LESS 10)
+      set(month 0${month})
+    endif()
+    math(EXPR day "${day}" OUTPUT_FORMAT DECIMAL)  # "5" or "05"
+    if(day LESS 10)
+      set(day 0${day})
+    endif()
+    set(entry_date "${year}-${month}-${day}")
+    if(NOT entry_version IN_LIST released)
+      list(APPEND released "${entry_version}")
+    endif()
+    set(release_${entry_version} "${entry_date}")  # the older entries come later
+  endif()
+endforeach()
+foreach(version IN LISTS released)
+  string(APPEND MORVIN_RELEASES
+         "    <release version=\"${version}\" date=\"${release_${version}}\"/>\n")
+endforeach()
+string(STRIP "${MORVIN_RELEASES}" MORVIN_RELEASES)
 
-# Debian keeps manual pages and changelogs compressed, without a time stamp in the gzip header.
+# Debian keeps manual pages compressed, without a time stamp in the gzip header.
 function(morvin_gzip source output)
   add_custom_command(OUTPUT ${output} COMMAND gzip -9nc ${source} > ${output}
                      DEPENDS ${source} COMMENT "Compressing ${output}")
 endfunction()
 
 set(PKG_OUTPUTS)
-# The manual pages' headers name the version as @MORVIN_VERSION@.
-set(MORVIN_VERSION ${PROJECT_VERSION})
 foreach(page morvin.1 morvin-convert.1)
   configure_file(${CMAKE_SOURCE_DIR}/man/${page} ${PKG_DIR}/${page} @ONLY)
   morvin_gzip(${PKG_DIR}/${page} ${PKG_DIR}/${page}.gz)
   list(APPEND PKG_OUTPUTS ${PKG_DIR}/${page}.gz)
 endforeach()
-morvin_gzip(${PKG_SOURCE}/changelog ${PKG_DIR}/changelog.gz)
-list(APPEND PKG_OUTPUTS ${PKG_DIR}/changelog.gz)
 configure_file(${PKG_SOURCE}/morvin.metainfo.xml.in ${PKG_DIR}/${MORVIN_APP_ID}.metainfo.xml @ONLY)
-
-# The icons from the toolbar picture, drawn with the converter's PNG writer.
-add_executable(icongen ${PKG_SOURCE}/icongen.cpp)
-target_link_libraries(icongen PRIVATE morvin_convert_lib)
-target_compile_options(icongen PRIVATE ${MORVIN_WARNINGS})
-set(ICON_THEME ${PKG_DIR}/hicolor)
-add_custom_command(OUTPUT ${ICON_THEME}/scalable/apps/morvin.svg
-                   COMMAND icongen ${CMAKE_BINARY_DIR}/TOOLS.ICO ${ICON_THEME}
-                   DEPENDS icongen ${CMAKE_BINARY_DIR}/TOOLS.ICO
-                   COMMENT "Drawing the menu icons from TOOLS.ICO")
-list(APPEND PKG_OUTPUTS ${ICON_THEME}/scalable/apps/morvin.svg)
-add_custom_target(morvin_packaging ALL DEPENDS ${PKG_OUTPUTS})
+add_custom_target(morvin_packaging ALL DEPENDS ${PKG_OUTPUTS} morvin_icons)
 
 install(FILES ${PKG_DIR}/morvin.1.gz ${PKG_DIR}/morvin-convert.1.gz DESTINATION share/man/man1)
-install(FILES ${CMAKE_BINARY_DIR}/MORVIN.DOC ${PKG_SOURCE}/copyright ${PKG_DIR}/changelog.gz
-        DESTINATION share/doc/morvin)
+install(FILES ${CMAKE_BINARY_DIR}/MORVIN.DOC DESTINATION share/doc/morvin)
 install(FILES ${PKG_SOURCE}/morvin.desktop DESTINATION share/applications
         RENAME ${MORVIN_APP_ID}.desktop)
 install(FILES ${PKG_DIR}/${MORVIN_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${ICON_THEME} DESTINATION share/icons)
-install(FILES ${PKG_SOURCE}/lintian-overrides DESTINATION share/lintian/overrides RENAME morvin)
+install(FILES ${PKG_SOURCE}/morvin.bash DESTINATION share/bash-completion/completions
+        RENAME morvin)
 install(FILES ${PKG_SOURCE}/morvin-convert.bash DESTINATION share/bash-completion/completions
         RENAME morvin-convert)
-
-# The .deb (scripts/package.sh): its library dependencies from dpkg-shlibdeps.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME morvin)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MORVIN_HOMEPAGE})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER
-    "MORVIN maintainers <maintainers@users.noreply.c-seed-d2489c41.example>")
-# The first line is the summary, the rest the long description (CPack indents its lines).
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "paint program for the pictures of QuickBasic programs
-MORVIN is a paint program for the 320x200, 256-colour screen of QuickBasic
-and QB64 programs (SCREEN 13), re-created from a DOS original: a toolbar of
-sixteen buttons, a canvas, a colour strip and two message rows, in a window.
-.
-A box of the picture is saved as a BSV file (BASIC's BSAVE format, for
-BLOAD and PUT) or as MRG text of PSET and LINE statements to merge into a
-program; palettes are kept in palette files, and GIF87a pictures can be
-imported. morvin-convert turns PNG, GIF, BMP and JPEG pictures into these
-files and back.")
-include(CPack)

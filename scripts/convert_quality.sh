@@ -3,6 +3,9 @@
 # quantize(palette=) on the same pictures: the mean error per channel (R/G/B, 8-bit levels)
 # against the original, plain and dithered. A dithered picture is also compared as the eye sees
 # it, both blurred (Gaussian, radius 1.5), which is where error diffusion shows its worth.
+# Then the three tools' time and peak memory (/usr/bin/time, the best of five runs) on the same
+# jobs: a new 256-colour palette for a 320x200 picture, the picture onto DEFAULT.PAL, and a
+# 24-megapixel camera JPEG fitted to 320x200 with a new palette.
 # Usage: scripts/convert_quality.sh [build dir]   (default build-bench; needs morvin-convert and
 # DEFAULT.PAL there)
 set -euo pipefail
@@ -66,3 +69,55 @@ for name, label in [("morvin-plain", "morvin-convert"), ("im-plain", "ImageMagic
     print("%-8s %-26s %-22s %s" % (pic, label, err(src, out), err(soft, out.filter(blur))))
 PY
 done
+
+# Time and memory: each job as each tool does it, the fastest of five runs and its peak memory.
+convert -seed 11 -size 6000x4000 plasma:fractal -attenuate 0.2 +noise Gaussian -quality 90 \
+  -sampling-factor 2x2 photo.jpg
+cat >pil_new.py <<'PY'
+import sys
+from PIL import Image
+Image.open(sys.argv[1]).convert("RGB").quantize(256, method=Image.Quantize.LIBIMAGEQUANT).save(sys.argv[2])
+PY
+cat >pil_onto.py <<'PY'
+import sys
+from PIL import Image
+pal = Image.new("P", (1, 1))
+pal.putpalette([v for c in Image.open("map.png").convert("RGB").getdata() for v in c])
+Image.open(sys.argv[1]).convert("RGB").quantize(palette=pal, dither=Image.Dither.NONE).save(sys.argv[2])
+PY
+cat >pil_fit.py <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+im.draft("RGB", (320, 200))
+im = im.convert("RGB")
+im.thumbnail((320, 200), Image.Resampling.BOX)
+im.quantize(256, method=Image.Quantize.LIBIMAGEQUANT).save(sys.argv[2])
+PY
+measure() {
+  local best="" rss=0 t m
+  for _ in 1 2 3 4 5; do
+    if ! /usr/bin/time -f '%e %M' -o time.txt "$@" >/dev/null 2>&1; then
+      printf '%-18s' refused
+      return
+    fi
+    read -r t m <time.txt
+    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    ((m > rss)) && rss=$m
+  done
+  printf '%6.0f ms %6.1f MB' "$(awk -v t="$best" 'BEGIN { print t * 1000 }')" \
+    "$(awk -v m="$rss" 'BEGIN { print m / 1024 }')"
+}
+printf '\n%-34s %-20s %-20s %s\n' job morvin-convert ImageMagick Pillow
+printf '%-34s %s  %s  %s\n' "320x200 new palette (swirl)" \
+  "$(measure "$CONVERT" swirl.png NEW.BSV)" \
+  "$(measure convert swirl.png +dither -colors 256 im-new.png)" \
+  "$(measure /usr/bin/python3 pil_new.py swirl.png pil-new.png)"
+printf '%-34s %s  %s  %s\n' "320x200 onto DEFAULT.PAL (swirl)" \
+  "$(measure "$CONVERT" --palette DEFAULT.PAL swirl.png ONTO.BSV)" \
+  "$(measure convert swirl.png +dither -remap map.png im-onto.png)" \
+  "$(measure /usr/bin/python3 pil_onto.py swirl.png pil-onto.png)"
+printf '%-34s %s  %s  %s\n' "6000x4000 JPEG fitted, new palette" \
+  "$(measure "$CONVERT" --fit photo.jpg PHOTO.BSV)" \
+  "$(measure convert -define jpeg:size=640x400 photo.jpg -resize 320x200 +dither -colors 256 im-fit.png)" \
+  "$(measure /usr/bin/python3 pil_fit.py photo.jpg pil-fit.png)"

@@ -43,12 +43,26 @@ TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev xvfb libxtst-dev xdotool im
 # The libFuzzer targets: clang only recommends its fuzzer and sanitizer runtimes.
 # shellcheck disable=SC2034
 FUZZ_PACKAGES=("${BUILD_TOOLS[@]}" clang libclang-rt-dev "${CONVERT_PACKAGES[@]}")
-# The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
-# metainfo's validators, the manual pages' formatter and indexer, and bash's completion.
+# The Debian package (scripts/package.sh): dpkg-buildpackage and git to list the files of the
+# source archive; what the build itself needs is debian/control's Build-Depends, installed
+# from there (debhelper brings file, strip and dwz for the debugging symbols).
 # shellcheck disable=SC2034
-PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion)
-# The format, shell-script and clang-tidy checks of scripts/test.sh; git lists the files the first
-# two check.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev git)
+# debian/control's Build-Depends, one package a line: without versions, architectures or build
+# profiles, the first of alternatives.
+debian_build_depends() {
+  sed -n '/^Build-Depends:/,/^[^ ]/p' "$(dirname "${BASH_SOURCE[0]}")/../debian/control" |
+    sed '1s/^Build-Depends://; /^[^ ]/d' | tr ',' '\n' | sed 's/[(<[|].*//' | awk 'NF { print $1 }'
+}
+# The checks of the Debian package (scripts/check_package.sh): lintian, the menu entry's and the
+# metainfo's validators, the manual pages' formatter and indexer, bash's completion, the
+# installed program's window under Xvfb read back with xprop (x11-utils) and compared with the
+# icon as ImageMagick reads it, and the second build's tools.
+# shellcheck disable=SC2034
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion xvfb
+  x11-utils imagemagick "${PACKAGE_BUILD_PACKAGES[@]}")
+# The format, shell-script and clang-tidy checks of scripts/test.sh; git lists the files the
+# first two check.
 # shellcheck disable=SC2034
 LINT_PACKAGES=(clang-format shellcheck git clang-tidy)
 # The benchmarks (docs/benchmarks.md): Google Benchmark; giflib, in the converter's list, to
@@ -62,12 +76,13 @@ QUALITY_PACKAGES=(imagemagick python3-pil)
 # probe built against Xlib and XTest.
 # shellcheck disable=SC2034
 WINDOW_BENCH_PACKAGES=(xvfb xdotool libx11-dev libxtst-dev)
-# The web page (scripts/web.sh): emscripten, node to run the build-time generator, and the
-# browser the page's tests drive; python3 serves the folder. The page's converter is built from
-# the sources of the converter's libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the
-# installed packages give their versions) and tested against the native converter.
+# The web page (scripts/web.sh): emscripten, node to run the build-time generator and to serve
+# the folder, and the browsers the page's tests drive; the package's icons come from a native
+# build (PROGRAM_PACKAGES). The page's converter is built from the sources of the converter's
+# libraries (scripts/web_libs.sh: dpkg-dev unpacks them, the installed packages give their
+# versions) and tested against the native converter.
 # shellcheck disable=SC2034
-WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium python3 dpkg-dev
+WEB_PACKAGES=("${BUILD_TOOLS[@]}" emscripten nodejs chromium firefox-esr dpkg-dev
   "${CONVERT_PACKAGES[@]}")
 
 # npm comes with nodesource's nodejs; Debian's nodejs needs Debian's npm package beside it.

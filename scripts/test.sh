@@ -73,14 +73,16 @@ window_tests() {
     bash tests/xvfb/files_test.sh build-test
 }
 
+# Under a umask that would leave the package's directories to their owner alone.
 debian_package() {
-  bash scripts/package.sh && bash scripts/check_package.sh
+  (umask 077 && bash scripts/package.sh) && bash scripts/check_package.sh
 }
 
 # Each configuration from scratch, with the packages its script installs: run.sh's program,
-# this script's tests and fuzz.sh's targets (one of them: they link alike).
+# this script's tests, fuzz.sh's targets (one of them: they link alike) and the Debian
+# package's build as debian/rules configures it, with debian/control's Build-Depends.
 package_lists() {
-  local JOBS=$(((JOBS + 1) / 3))
+  local JOBS=$(((JOBS + 3) / 4))
   export JOBS
   bash scripts/check_packages.sh "run.sh" "${PROGRAM_PACKAGES[*]}" -DCMAKE_BUILD_TYPE=Release \
     -DMORVIN_TESTS=OFF -- morvin morvin-convert &
@@ -88,11 +90,15 @@ package_lists() {
   CXX=clang++ bash scripts/check_packages.sh "fuzz.sh" "${FUZZ_PACKAGES[*]}" -DMORVIN_FUZZ=ON \
     -DMORVIN_SDL=OFF -DMORVIN_TESTS=OFF -- answer_fuzz &
   local fuzz=$!
+  bash scripts/check_packages.sh "package.sh" "$(debian_build_depends | tr '\n' ' ') build-essential" \
+    -DCMAKE_BUILD_TYPE=None -- all &
+  local deb=$!
   local status=0
   bash scripts/check_packages.sh "test.sh" "${TEST_PACKAGES[*]}" -DMORVIN_WERROR=ON -- all ||
     status=1
   wait "$run" || status=1
   wait "$fuzz" || status=1
+  wait "$deb" || status=1
   return "$status"
 }
 

@@ -6,7 +6,10 @@ namespace morvin {
 
 // Windows bitmaps with a header of 40 bytes or more: 1, 4 and 8 bits a pixel through a colour
 // table (8 and 4 also run-length encoded), 16 and 32 bits through colour masks (5-5-5 unless the
-// file gives masks, alpha when it gives an alpha mask), 24 bits; bottom-up or top-down.
+// file gives masks, alpha when it gives an alpha mask), 24 bits; bottom-up or top-down. OS/2
+// bitmaps: version 1 (a 12-byte header of 16-bit sizes and a table of three bytes a colour) and
+// version 2 (a header of 16 to 64 bytes laid out as Windows' first 40, the fields it leaves out
+// 0), of the same depths.
 
 namespace {
 
@@ -52,8 +55,15 @@ struct Channel {
   }
 };
 
+// The header sizes of Windows' bitmaps; OS/2's version 2 has any other from 16 to 64.
+constexpr std::uint32_t Os2CoreHeader = 12;
+bool IsWindowsHeader(std::uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size >= 108;
+}
+
 struct Header {
   std::uint32_t dataAt = 0, headerSize = 0, bits = 0, compression = 0, colours = 0;
+  std::size_t entryBytes = 4;  // of the colour table
   std::size_t width = 0, height = 0;
   bool topDown = false;
   Channel red, green, blue, alpha;
@@ -63,12 +73,31 @@ Header ReadHeader(std::span<const std::uint8_t> b) {
   Header h;
   h.dataAt = Le(b, 10, 4);
   h.headerSize = Le(b, 14, 4);
-  if (h.headerSize < 40) Fail("only Windows bitmaps with a 40-byte header or more are read");
-  const auto width = static_cast<std::int32_t>(Le(b, 18, 4));
-  const auto height = static_cast<std::int32_t>(Le(b, 22, 4));
-  h.bits = Le(b, 28, 2);
-  h.compression = Le(b, 30, 4);
-  h.colours = Le(b, 46, 4);
+  std::int32_t width = 0, height = 0;
+  if (h.headerSize == Os2CoreHeader) {
+    width = static_cast<std::int32_t>(Le(b, 18, 2));
+    height = static_cast<std::int32_t>(Le(b, 20, 2));
+    h.bits = Le(b, 24, 2);
+    h.entryBytes = 3;
+  } else {
+    const bool os2 = !IsWindowsHeader(h.headerSize);
+    if (os2 && (h.headerSize < 16 || h.headerSize > 64)) {
+      Fail("a header of " + std::to_string(h.headerSize) + " bytes is no bitmap's");
+    }
+    // A field the header leaves out is 0.
+    auto field = [&](std::size_t at, int n) {
+      return at + static_cast<std::size_t>(n) <= 14 + std::size_t{h.headerSize} ? Le(b, at, n) : 0;
+    };
+    width = static_cast<std::int32_t>(field(18, 4));
+    height = static_cast<std::int32_t>(field(22, 4));
+    h.bits = field(28, 2);
+    h.compression = field(30, 4);
+    h.colours = field(46, 4);
+    // OS/2's 3 and 4 are Huffman and 24-bit runs, not Windows' masks and JPEG.
+    if (os2 && (h.compression == 3 || h.compression == 4)) {
+      Fail("OS/2 bitmaps of Huffman or 24-bit run-length compression are not read");
+    }
+  }
   if (width <= 0 || height == 0 || height == INT32_MIN) Fail("no pixels");
   h.topDown = height < 0;
   h.width = static_cast<std::size_t>(width);
@@ -108,8 +137,13 @@ void ReadTable(std::span<const std::uint8_t> b, const Header& h, Picture& pic) {
   std::uint32_t colours = h.colours;
   if (colours == 0 || colours > (1u << h.bits)) colours = 1u << h.bits;
   const std::size_t tableAt = 14 + std::size_t{h.headerSize};
+  // A table of three bytes a colour may hold fewer than the depth gives, up to the pixels.
+  if (h.entryBytes == 3 && h.dataAt > tableAt) {
+    colours =
+        std::min<std::uint32_t>(colours, static_cast<std::uint32_t>((h.dataAt - tableAt) / 3));
+  }
   for (std::uint32_t i = 0; i < colours; ++i) {
-    const std::uint32_t c = Le(b, tableAt + 4 * std::size_t{i}, 4);
+    const std::uint32_t c = Le(b, tableAt + h.entryBytes * std::size_t{i}, 3);
     pic.palette.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                            static_cast<std::uint8_t>(c), 255});
   }

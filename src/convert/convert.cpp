@@ -43,6 +43,11 @@ void Conversion::Convert(const std::string& inName, const std::string& out) {
   } else if (*from == Kind::Bsv && *to == Kind::Picture) {
     IndexedPicture pic = BsvPicture(in);
     pic.palette = DisplayPalette();
+    // The colour a sheet was made transparent with, clear again.
+    pic.transparent = o_.transparent;
+    if (pic.transparent && outExt == ".gif") {
+      Warn(out + " is GIF89a, for its transparent colour: MORVIN's Load G reads GIF87a only");
+    }
     WritePicture(pic, out, outExt);
   } else if (*from == Kind::Picture && *to == Kind::Picture) {
     WritePicture(Mapped(Framed(LoadPicture(in), in.name, true), in.name), out, outExt);
@@ -105,16 +110,23 @@ int RunConvert(std::span<const std::string> args, std::istream& in, std::ostream
   std::string current;  // the output being made
   try {
     Conversion run(o, in, out, err);
+    // Every output is checked against every input, --palette too, before anything is read.
+    std::vector<std::string> converted, outputs;
+    if (o.outDir) {
+      converted = o.files;
+      for (const std::string& file : o.files) outputs.push_back(OutputIn(o, file));
+    } else {
+      converted = {o.files[0]};
+      outputs = {o.files[1]};
+    }
+    std::vector<std::string> inputs = converted;
+    if (o.palette) inputs.push_back(*o.palette);
+    run.Plan(inputs, outputs);
     // What fails while an output is made is that output's failure.
     try {
-      if (o.outDir) {
-        for (const std::string& file : o.files) {
-          current = OutputIn(o, file);
-          run.Convert(file, current);
-        }
-      } else {
-        current = o.files[1];
-        run.Convert(o.files[0], current);
+      for (std::size_t i = 0; i < converted.size(); ++i) {
+        current = outputs[i];
+        run.Convert(converted[i], current);
       }
       run.Commit();
     } catch (const ConvertError& e) {

@@ -120,21 +120,30 @@ Picture ReadGif(std::span<const std::uint8_t> bytes) {
   }
 }
 
-std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture) {
+std::vector<std::uint8_t> WriteGif(const IndexedPicture& picture) {
   std::vector<std::uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteGifBytes, &error);
   if (gif == nullptr) GifFail(error);
-  const int bits = TableBits(picture.pixels);
+  int bits = TableBits(picture.pixels);
+  while (picture.transparent && (1 << bits) <= *picture.transparent) ++bits;
   std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(
       GifMakeMapObject(1 << bits, nullptr), GifFreeMapObject);
   const std::array<Rgba, 256> colours = Colours8(picture);
   for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
     map->Colors[i] = {colours[i].r, colours[i].g, colours[i].b};
   }
-  EGifSetGifVersion(gif, false);
-  bool ok = EGifPutScreenDesc(gif, picture.width, picture.height, bits, 0, map.get()) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
+  EGifSetGifVersion(gif, picture.transparent.has_value());
+  bool ok = EGifPutScreenDesc(gif, picture.width, picture.height, bits, 0, map.get()) == GIF_OK;
+  if (ok && picture.transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.TransparentColor = *picture.transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
   std::vector<GifPixelType> row(static_cast<std::size_t>(picture.width));
   for (int y = 0; ok && y < picture.height; ++y) {
     std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,

@@ -67,7 +67,20 @@ Palette256 Conversion::DisplayPalette() {
   for (const auto& entry : fs::directory_iterator(".", ec)) {
     const std::string name = entry.path().filename().string();
     if (UpperCase(name) == DefaultPaletteFile && entry.is_regular_file(ec)) {
-      return ReadPaletteOf(Load(name));
+      const Input in = Load(name);
+      if (PaletteKindOf(in) != PaletteKind::Morvin || in.bytes.size() >= PaletteFileBytes) {
+        return ReadPaletteOf(in);
+      }
+      // As MORVIN reads it at its start: the entries past the end black.
+      const std::size_t present = (in.bytes.size() + PaletteSlotBytes - 1) / PaletteSlotBytes;
+      Warn(name + " is " + Grouped(in.bytes.size()) + " bytes, short of the " +
+           Grouped(PaletteFileBytes) + " of a palette file: colours " + std::to_string(present) +
+           " to 255 are black, as MORVIN reads it");
+      try {
+        return ReadPalette(in.bytes, PaletteKind::Morvin, ShortPalette::Black);
+      } catch (const ConvertError& e) {
+        throw FileError{name, e.what()};
+      }
     }
   }
   return VgaDefault();
@@ -133,7 +146,10 @@ Picture Conversion::LoadPicture(const Input& file) {
     throw FileError{file.name, std::string("is no ") + row->name + " picture"};
   }
   try {
-    return ReadPicture(file.bytes, wanted);
+    // Fitted whole, a large JPEG is decoded at the scale it is fitted from.
+    return ReadPicture(
+        file.bytes, wanted,
+        o_.fit && !o_.crop ? std::optional(FitSize{ScreenWidth, ScreenHeight}) : std::nullopt);
   } catch (const ConvertError& e) {
     throw FileError{file.name, e.what()};
   }

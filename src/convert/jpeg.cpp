@@ -131,8 +131,8 @@ struct Decoded {
 // Decodes into `pic`; false with the reason in `failure`. The dimensions are checked before
 // any pixel memory is taken (`failure` stays empty then). Nothing with a destructor is made
 // between the jump's setting and the jumps back to it.
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture& pic, Decoded& got,
-                std::string& failure) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, std::optional<FitSize> fit, Picture& pic,
+                Decoded& got, std::string& failure) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -147,14 +147,34 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture& pic, Decoded& got,
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);
-  const std::size_t w = info.image_width, h = info.image_height;
+  got.orientation = ExifOrientation(info.marker_list);
+  if (fit && info.image_width > 0 && info.image_height > 0 && info.image_width <= MaxPictureSide &&
+      info.image_height <= MaxPictureSide) {
+    // The fewest eighths that still give the picture its fitted size, upright as it is shown.
+    const bool turned = got.orientation >= 5;
+    const auto upright = [turned](int w, int h) { return turned ? FitSize{h, w} : FitSize{w, h}; };
+    const FitSize shown =
+        upright(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    const FitSize wanted = FittedSize(shown.width, shown.height, fit->width, fit->height);
+    info.scale_denom = 8;
+    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+      jpeg_calc_output_dimensions(&info);
+      const FitSize scaled =
+          upright(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+      if (scaled.width >= wanted.width && scaled.height >= wanted.height &&
+          FittedSize(scaled.width, scaled.height, fit->width, fit->height) == wanted) {
+        break;
+      }
+    }
+  }
+  jpeg_calc_output_dimensions(&info);
+  const std::size_t w = info.output_width, h = info.output_height;
   pic.width = static_cast<int>(std::min<std::size_t>(w, MaxPictureSide + 1));
   pic.height = static_cast<int>(std::min<std::size_t>(h, MaxPictureSide + 1));
   if (w == 0 || h == 0 || w > MaxPictureSide || h > MaxPictureSide || w * h > MaxPicturePixels) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  got.orientation = ExifOrientation(info.marker_list);
   got.cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   got.inverted = info.saw_Adobe_marker != 0;
   // CMYK comes as four bytes a pixel, converted once the picture is whole.
@@ -172,11 +192,11 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture& pic, Decoded& got,
 
 }  // namespace
 
-Picture ReadJpeg(std::span<const std::uint8_t> bytes) {
+Picture ReadJpeg(std::span<const std::uint8_t> bytes, std::optional<FitSize> fit) {
   Picture pic;
   Decoded got;
   std::string failure;
-  if (DecodeJpeg(bytes, pic, got, failure)) {
+  if (DecodeJpeg(bytes, fit, pic, got, failure)) {
     if (got.cmyk) CmykToRgb(pic, got.inverted);
     Orient(pic, got.orientation);
     return pic;

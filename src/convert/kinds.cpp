@@ -10,8 +10,8 @@ namespace morvin {
 namespace {
 
 // GIF87a knows no pixel size: the picture is enlarged before it is written.
-std::vector<std::uint8_t> WriteGif(const IndexedPicture& pic, int scale) {
-  if (scale == 1) return WriteGif87a(pic);
+std::vector<std::uint8_t> WriteGifAtScale(const IndexedPicture& pic, int scale) {
+  if (scale == 1) return WriteGif(pic);
   IndexedPicture out = pic;
   out.width = pic.width * scale;
   out.height = pic.height * scale;
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> WriteGif(const IndexedPicture& pic, int scale) {
                      static_cast<std::size_t>(x / scale)];
     }
   }
-  return WriteGif87a(out);
+  return WriteGif(out);
 }
 
 constexpr auto None = std::nullopt;
@@ -32,7 +32,7 @@ constexpr auto None = std::nullopt;
 const std::array<KindRow, 13> Rows = {{
     {".png", Kind::Picture, true, true, PictureKind::Png, WritePng, None, "PNG",
      "PNG picture (written indexed, 8-bit)"},
-    {".gif", Kind::Picture, true, true, PictureKind::Gif, WriteGif, None, "GIF",
+    {".gif", Kind::Picture, true, true, PictureKind::Gif, WriteGifAtScale, None, "GIF",
      "GIF 87a or 89a, the first image (written GIF87a)"},
     {".bmp", Kind::Picture, true, true, PictureKind::Bmp, WriteBmp, None, "BMP",
      "BMP, uncompressed or RLE (written 8-bit)"},
@@ -132,7 +132,7 @@ std::optional<std::string> SniffExtension(std::span<const std::uint8_t> b) {
   const std::string head(
       b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(b.size(), 16)));
   if (head.rfind("GIMP Palette", 0) == 0) return ".gpl";
-  if (IsJascPalette(b) || b.size() >= PaletteFileBytes) return ".pal";
+  if (IsJascPalette(b) || IsRiffPalette(b) || b.size() >= PaletteFileBytes) return ".pal";
   return std::nullopt;
 }
 

@@ -10,13 +10,19 @@
 #include <span>
 #include <string>
 
+extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
+
 namespace morvin {
 
-// libimagequant's OpenMP runtime: on a picture of the screen's size, starting its threads costs
-// more than they save.
-extern "C" void omp_set_num_threads(int threads);
-
 namespace {
+
+// One thread for libimagequant's OpenMP runtime: on a picture of the screen's size, starting its
+// threads costs more than they save. The runtime comes with libimagequant, which links it; the
+// converter uses nothing else of it, so the call is a weak reference that the runtime, loaded
+// with libimagequant, fills in (and that stays empty where libimagequant has no OpenMP).
+void OneQuantizerThread() {
+  if (omp_set_num_threads != nullptr) omp_set_num_threads(1);
+}
 
 [[noreturn]] void Fail(const std::string& reason) {
   throw ConvertError(reason);
@@ -300,34 +306,157 @@ std::optional<IndexedPicture> KeepIndexes(const Picture& picture, int colours, i
   return out;
 }
 
-// The picture in exactly its 6-bit colours, when there are few enough; see NewPalette.
+// A picture with at most this many colours more than the palette holds has its closest colours
+// merged and the rest kept exact; one with more is quantized.
+int NearPaletteExtra(int room) {
+  return std::max(4, room / 4);
+}
+
+// The 6-bit colours of a picture's opaque pixels, in the order they first appear.
+struct ColourCount {
+  PackedColor colour = 0;
+  std::uint32_t pixels = 0;
+};
+
+// Merges the closest of the colours, by the least growth of the squared error (Ward's rule, in
+// the weighted RGB of the perceptual match), until `room` are left; each merged colour is the
+// mean of its pixels. Returns, per colour, the index of the colour it became, and the colours
+// left, each distinct.
+std::vector<std::uint8_t> MergeColours(const std::vector<ColourCount>& colours, int room,
+                                       std::vector<PackedColor>& left) {
+  struct Cluster {
+    double sum[3] = {0, 0, 0};
+    double pixels = 0;
+    bool alive = true;
+    std::size_t best = 0;
+    double cost = 0;
+  };
+  const std::size_t n = colours.size();
+  std::vector<Cluster> c(n);
+  std::vector<std::size_t> root(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ColourLevels l = SplitColour(colours[i].colour);
+    const double p = colours[i].pixels;
+    c[i].sum[0] = l.red * p;
+    c[i].sum[1] = l.green * p;
+    c[i].sum[2] = l.blue * p;
+    c[i].pixels = p;
+    root[i] = i;
+  }
+  auto cost = [&](std::size_t i, std::size_t j) {
+    double d = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double e = c[i].sum[k] / c[i].pixels - c[j].sum[k] / c[j].pixels;
+      d += Weight[k] * e * e;
+    }
+    return c[i].pixels * c[j].pixels / (c[i].pixels + c[j].pixels) * d;
+  };
+  auto findBest = [&](std::size_t i) {
+    c[i].cost = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == i || !c[j].alive) continue;
+      const double d = cost(i, j);
+      if (d < c[i].cost) {
+        c[i].cost = d;
+        c[i].best = j;
+      }
+    }
+  };
+  for (std::size_t i = 0; i < n; ++i) findBest(i);
+  for (std::size_t count = n; count > static_cast<std::size_t>(room); --count) {
+    std::size_t i = n;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (c[k].alive && (i == n || c[k].cost < c[i].cost)) i = k;
+    }
+    // The later colour goes into the earlier, which keeps its place.
+    std::size_t j = c[i].best;
+    if (j < i) std::swap(i, j);
+    for (std::size_t k = 0; k < 3; ++k) c[i].sum[k] += c[j].sum[k];
+    c[i].pixels += c[j].pixels;
+    c[j].alive = false;
+    for (std::size_t& r : root) {
+      if (r == j) r = i;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!c[k].alive) continue;
+      if (k == i || c[k].best == i || c[k].best == j) {
+        findBest(k);
+      } else if (const double d = cost(k, i); d < c[k].cost) {
+        c[k].cost = d;
+        c[k].best = i;
+      }
+    }
+  }
+  // Each cluster's mean; two that round to the same colour share its entry.
+  std::vector<std::uint8_t> entryOf(n);
+  std::vector<std::uint8_t> clusterEntry(n);
+  left.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!c[i].alive) continue;
+    auto mean = [&](std::size_t k) {
+      return static_cast<int>(std::lround(c[i].sum[k] / c[i].pixels));
+    };
+    const PackedColor v = PackColour(mean(0), mean(1), mean(2));
+    const auto same = std::find(left.begin(), left.end(), v);
+    clusterEntry[i] = static_cast<std::uint8_t>(same - left.begin());
+    if (same == left.end()) left.push_back(v);
+  }
+  for (std::size_t i = 0; i < n; ++i) entryOf[i] = clusterEntry[root[i]];
+  return entryOf;
+}
+
+// The picture in exactly its 6-bit colours when there are few enough, with its closest colours
+// merged when there are a few more; see NewPalette.
 std::optional<IndexedPicture> ExactColours(const Picture& picture, int colours, int transparent,
                                            LevelScale scale) {
   const bool anyClear = std::any_of(picture.pixels.begin(), picture.pixels.end(), IsTransparent);
   const int room = colours - (anyClear ? 1 : 0);
+  const auto most = static_cast<std::size_t>(room + NearPaletteExtra(room));
   IndexedPicture out;
   out.width = picture.width;
   out.height = picture.height;
-  out.pixels.resize(picture.pixels.size());
+  // Per 6-bit colour, its number among those found.
   std::vector<std::int16_t> slot(CacheCells, -1);
-  int used = 0, next = 0;
+  auto slotOf = [&](const Rgba& c) -> std::int16_t& {
+    const PackedColor v = Colour6(c, scale);
+    return slot[static_cast<std::size_t>((v & 63) | (v >> 8 & 63) << 6 | (v >> 16 & 63) << 12)];
+  };
+  std::vector<ColourCount> list;
+  for (const Rgba& c : picture.pixels) {
+    if (IsTransparent(c)) continue;
+    std::int16_t& s = slotOf(c);
+    if (s < 0) {
+      if (list.size() == most) return std::nullopt;
+      s = static_cast<std::int16_t>(list.size());
+      list.push_back({Colour6(c, scale), 0});
+    }
+    ++list[static_cast<std::size_t>(s)].pixels;
+  }
+  std::vector<std::uint8_t> entryOf(list.size());
+  std::vector<PackedColor> entries;
+  if (list.size() > static_cast<std::size_t>(room)) {
+    if (room < 1) return std::nullopt;
+    entryOf = MergeColours(list, room, entries);
+  } else {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      entryOf[k] = static_cast<std::uint8_t>(k);
+      entries.push_back(list[k].colour);
+    }
+  }
+  // The entries in order, the transparent index left out for the transparent pixels.
+  std::array<std::uint8_t, 256> index{};
+  int next = 0;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (anyClear && next == transparent) ++next;
+    index[k] = static_cast<std::uint8_t>(next);
+    out.palette[static_cast<std::size_t>(next)] = entries[k];
+    ++next;
+  }
+  out.pixels.resize(picture.pixels.size());
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     const Rgba& c = picture.pixels[i];
-    if (IsTransparent(c)) {
-      out.pixels[i] = static_cast<std::uint8_t>(transparent);
-      continue;
-    }
-    const PackedColor v = Colour6(c, scale);
-    std::int16_t& s =
-        slot[static_cast<std::size_t>((v & 63) | (v >> 8 & 63) << 6 | (v >> 16 & 63) << 12)];
-    if (s < 0) {
-      if (++used > room) return std::nullopt;
-      if (anyClear && next == transparent) ++next;
-      s = static_cast<std::int16_t>(next);
-      out.palette[static_cast<std::size_t>(next)] = v;
-      ++next;
-    }
-    out.pixels[i] = static_cast<std::uint8_t>(s);
+    out.pixels[i] = IsTransparent(c) ? static_cast<std::uint8_t>(transparent)
+                                     : index[entryOf[static_cast<std::size_t>(slotOf(c))]];
   }
   return out;
 }
@@ -348,11 +477,14 @@ IndexedPicture Quantize(const Picture& picture, int colours, bool dither, int tr
   for (Rgba& c : rgba) {
     c = IsTransparent(c) ? Rgba{0, 0, 0, 0} : Rgba{level[c.r], level[c.g], level[c.b], 255};
   }
-  omp_set_num_threads(1);
+  OneQuantizerThread();
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) Fail("out of memory");
   liq_set_max_colors(attr.get(), colours);
   liq_set_speed(attr.get(), 8);
+  // The palette in the VGA's 6-bit levels (the two low bits of 8 posterized away), so that no two
+  // entries become one colour on the screen.
+  liq_set_min_posterization(attr.get(), 2);
   LiqPtr<liq_image> image(
       liq_image_create_rgba(attr.get(), rgba.data(), picture.width, picture.height, 0));
   if (!image) Fail("cannot quantize the picture");
@@ -368,18 +500,32 @@ IndexedPicture Quantize(const Picture& picture, int colours, bool dither, int tr
   }
   const liq_palette* pal = liq_get_palette(result.get());
   // The entries in the quantizer's order, the transparent index left out for the transparent
-  // pixels.
+  // pixels; an entry no pixel took is dropped, and one of the same 6-bit colour as an earlier
+  // entry is that entry, so that every entry is a colour of its own that pixels show.
+  std::array<bool, 256> used{};
+  for (std::uint8_t k : mapped) used[k] = true;
   std::array<std::uint8_t, 256> slot{};
   int next = 0;
   for (unsigned k = 0; k < pal->count; ++k) {
+    if (!used[k]) continue;
     const liq_color& c = pal->entries[k];
     if (c.a < 128 && anyTransparent) {
       slot[k] = static_cast<std::uint8_t>(transparent);
       continue;
     }
+    const PackedColor v = PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
+    int same = 0;
+    while (same < next && (out.palette[static_cast<std::size_t>(same)] != v ||
+                           (anyTransparent && same == transparent))) {
+      ++same;
+    }
+    if (same < next) {
+      slot[k] = static_cast<std::uint8_t>(same);
+      continue;
+    }
     if (anyTransparent && next == transparent) ++next;
     slot[k] = static_cast<std::uint8_t>(next);
-    out.palette[static_cast<std::size_t>(next)] = PackColour(Level6(c.r), Level6(c.g), Level6(c.b));
+    out.palette[static_cast<std::size_t>(next)] = v;
     ++next;
   }
   out.pixels.resize(count);
@@ -433,22 +579,76 @@ Picture Crop(const Picture& picture, int x, int y, int w, int h) {
   return out;
 }
 
+namespace {
+
+// The pixels of a side of `from` that each pixel of a side of `to` covers, and the share of
+// each in units of 1/`to` of a pixel: the shares of one pixel of the result add up to `from`.
+struct Cover {
+  std::size_t first = 0;
+  std::vector<std::uint32_t> share;
+};
+
+std::vector<Cover> Covers(int from, int to) {
+  std::vector<Cover> out(static_cast<std::size_t>(to));
+  for (int o = 0; o < to; ++o) {
+    const std::int64_t low = std::int64_t{o} * from, high = low + from;
+    const std::int64_t first = low / to, last = (high - 1) / to;
+    Cover& c = out[static_cast<std::size_t>(o)];
+    c.first = static_cast<std::size_t>(first);
+    for (std::int64_t s = first; s <= last; ++s) {
+      c.share.push_back(
+          static_cast<std::uint32_t>(std::min(high, (s + 1) * to) - std::max(low, s * to)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Picture Fit(const Picture& picture, int width, int height) {
-  if (picture.width <= width && picture.height <= height) return picture;
-  const double f = std::min(static_cast<double>(width) / picture.width,
-                            static_cast<double>(height) / picture.height);
+  const FitSize size = FittedSize(picture.width, picture.height, width, height);
+  if (size.width == picture.width && size.height == picture.height) return picture;
   Picture out;
-  out.width = std::clamp(static_cast<int>(std::floor(picture.width * f)), 1, width);
-  out.height = std::clamp(static_cast<int>(std::floor(picture.height * f)), 1, height);
-  out.palette = picture.palette;
-  out.transparentIndex = picture.transparentIndex;
-  for (int y = 0; y < out.height; ++y) {
-    const auto sy = static_cast<std::size_t>((2 * y + 1) * picture.height / (2 * out.height));
-    for (int x = 0; x < out.width; ++x) {
-      const auto sx = static_cast<std::size_t>((2 * x + 1) * picture.width / (2 * out.width));
-      const std::size_t at = sy * static_cast<std::size_t>(picture.width) + sx;
-      out.pixels.push_back(picture.pixels[at]);
-      if (!picture.indexes.empty()) out.indexes.push_back(picture.indexes[at]);
+  out.width = size.width;
+  out.height = size.height;
+  const std::vector<Cover> columns = Covers(picture.width, out.width);
+  const std::vector<Cover> rows = Covers(picture.height, out.height);
+  const auto w = static_cast<std::size_t>(picture.width);
+  const auto ow = static_cast<std::size_t>(out.width);
+  // Per pixel of the result: red, green and blue times alpha, and alpha, each times its share.
+  std::vector<std::uint64_t> line(4 * ow), sum(4 * ow);
+  const std::uint64_t whole = std::uint64_t(picture.width) * std::uint64_t(picture.height);
+  out.pixels.reserve(ow * static_cast<std::size_t>(out.height));
+  for (const Cover& rowCover : rows) {
+    std::fill(sum.begin(), sum.end(), 0);
+    for (std::size_t k = 0; k < rowCover.share.size(); ++k) {
+      const Rgba* row = picture.pixels.data() + (rowCover.first + k) * w;
+      for (std::size_t x = 0; x < ow; ++x) {
+        const Cover& c = columns[x];
+        std::uint64_t r = 0, g = 0, b = 0, a = 0;
+        for (std::size_t j = 0; j < c.share.size(); ++j) {
+          const Rgba& p = row[c.first + j];
+          const std::uint64_t weight = std::uint64_t{p.a} * c.share[j];
+          r += weight * p.r;
+          g += weight * p.g;
+          b += weight * p.b;
+          a += weight;
+        }
+        line[4 * x] = r;
+        line[4 * x + 1] = g;
+        line[4 * x + 2] = b;
+        line[4 * x + 3] = a;
+      }
+      const std::uint64_t share = rowCover.share[k];
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += line[i] * share;
+    }
+    for (std::size_t x = 0; x < ow; ++x) {
+      const std::uint64_t a = sum[4 * x + 3];
+      auto level = [a](std::uint64_t v) {
+        return static_cast<std::uint8_t>(a == 0 ? 0 : (2 * v + a) / (2 * a));
+      };
+      out.pixels.push_back({level(sum[4 * x]), level(sum[4 * x + 1]), level(sum[4 * x + 2]),
+                            static_cast<std::uint8_t>((2 * a + whole) / (2 * whole))});
     }
   }
   return out;

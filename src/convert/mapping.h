@@ -74,13 +74,17 @@ IndexedPicture MapOntoPalette(const Picture& picture, const Palette256& palette,
 // only entries below `colours` keeps its palette and indexes; its transparent pixels take
 // `transparent` (when an opaque pixel uses that entry and one entry holds all the transparent
 // pixels, the two entries change places). Else a picture of at most `colours` 6-bit colours (one
-// more with transparent pixels) gets exactly them, in the order they first appear; any other is
-// quantized. The entries past those used are black, as is the entry of the transparent pixels.
+// more with transparent pixels) gets exactly them, in the order they first appear; one of a few
+// more (a quarter of the palette, at least 4) has its closest colours merged, the rest exact;
+// any other is quantized at 6-bit levels. Every entry holds a colour of its own that pixels use;
+// the entries past those are black, as is the entry of the transparent pixels.
 IndexedPicture NewPalette(const Picture& picture, int colours, bool dither, int transparent);
 
 // The part x, y, w, h of the picture; throws when it does not lie inside it.
 Picture Crop(const Picture& picture, int x, int y, int w, int h);
-// Scaled down by nearest pixels, keeping the aspect, so that it fits width x height.
+// Scaled down to FittedSize by area (a box filter): each pixel is the mean of the part of the
+// picture it covers, pixels cut by its edge counted by their share, colours weighted by alpha
+// so that transparent pixels lend none of theirs. The result has no indexes.
 Picture Fit(const Picture& picture, int width, int height);
 
 }  // namespace morvin

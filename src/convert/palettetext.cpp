@@ -83,8 +83,8 @@ bool ParseTriple(const std::string& line, Rgb8& c) {
   return Level(c.r) && Level(c.g) && Level(c.b);
 }
 
-Palette256 ReadMorvin(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < PaletteFileBytes) {
+Palette256 ReadMorvin(std::span<const std::uint8_t> bytes, ShortPalette shortFile) {
+  if (bytes.size() < PaletteFileBytes && shortFile == ShortPalette::Refused) {
     Fail("is " + std::to_string(bytes.size()) + " bytes, too short for a palette file (" +
          std::to_string(PaletteFileBytes) + " bytes of 256 slots)");
   }
@@ -159,28 +159,57 @@ Palette256 ReadAct(std::span<const std::uint8_t> bytes) {
   return FromList(colours, "the colour table");
 }
 
-// 256 colours of three 6-bit levels, as a DOS program keeps the VGA registers.
-bool IsRawPalette(std::span<const std::uint8_t> bytes) {
-  return bytes.size() == RawPaletteBytes &&
-         std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v <= 63; });
-}
-
 Palette256 ReadRaw(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != RawPaletteBytes) {
     Fail("is " + std::to_string(bytes.size()) + " bytes; a raw palette has " +
-         std::to_string(RawPaletteBytes) + " (256 colours of three 6-bit levels)");
+         std::to_string(RawPaletteBytes) + " (256 colours of three levels)");
+  }
+  // 6-bit levels as a DOS program keeps the VGA registers; a level above 63 says they are 8-bit.
+  if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v > 63; })) {
+    std::vector<Rgb8> colours;
+    for (std::size_t i = 0; i < 256; ++i) {
+      colours.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
+    }
+    return FromList(colours, "the raw palette");
   }
   Palette256 out{};
   for (std::size_t i = 0; i < 256; ++i) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (bytes[3 * i + k] > 63) {
-        Fail("colour " + std::to_string(i) + " has a level of " + std::to_string(bytes[3 * i + k]) +
-             ", more than the 63 of 6 bits");
-      }
-    }
     out[i] = PackColour(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
   }
   return out;
+}
+
+std::uint32_t Le(std::span<const std::uint8_t> b, std::size_t at, int n) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < n; ++k) v |= std::uint32_t{b[at + static_cast<std::size_t>(k)]} << (8 * k);
+  return v;
+}
+
+// Microsoft's RIFF palette: a "data" chunk holding a LOGPALETTE (version, count, then red,
+// green, blue and flags per colour).
+Palette256 ReadRiff(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint32_t size = Le(bytes, at + 4, 4);
+    if (size > bytes.size() - at - 8) Fail("is a RIFF palette cut short");
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data")) {
+      if (size < 4) Fail("is a RIFF palette whose data chunk holds no colour count");
+      const std::size_t count = Le(bytes, at + 10, 2);
+      if (4 + 4 * count > size) {
+        Fail("is a RIFF palette that announces " + Colours(count) + " but holds " +
+             std::to_string((size - 4) / 4));
+      }
+      std::vector<Rgb8> colours;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t c = at + 12 + 4 * i;
+        colours.push_back({bytes[c], bytes[c + 1], bytes[c + 2]});
+      }
+      return FromList(colours, "the RIFF palette");
+    }
+    at += 8 + size + size % 2;
+  }
+  Fail("is a RIFF palette without a data chunk");
 }
 
 int HexDigit(char c) {
@@ -218,6 +247,11 @@ bool IsJascPalette(std::span<const std::uint8_t> bytes) {
   return !lines.empty() && lines[0].rfind("JASC-PAL", 0) == 0;
 }
 
+bool IsRiffPalette(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+         std::equal(bytes.begin() + 8, bytes.begin() + 12, "PAL ");
+}
+
 PaletteKind DetectPaletteKind(const std::string& name, std::span<const std::uint8_t> bytes) {
   std::string e = std::filesystem::path(name).extension().string();
   std::transform(e.begin(), e.end(), e.begin(),
@@ -226,14 +260,16 @@ PaletteKind DetectPaletteKind(const std::string& name, std::span<const std::uint
   if (e == ".act") return PaletteKind::Act;
   if (e == ".hex") return PaletteKind::Hex;
   if (IsJascPalette(bytes)) return PaletteKind::Jasc;
-  if (e == ".dat" || IsRawPalette(bytes)) return PaletteKind::Raw;
+  if (IsRiffPalette(bytes)) return PaletteKind::Riff;
+  if (e == ".dat" || bytes.size() == RawPaletteBytes) return PaletteKind::Raw;
   return PaletteKind::Morvin;
 }
 
-Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind) {
+Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind,
+                       ShortPalette shortFile) {
   switch (kind) {
     case PaletteKind::Morvin:
-      return ReadMorvin(bytes);
+      return ReadMorvin(bytes, shortFile);
     case PaletteKind::Gimp:
       return ReadGimp(bytes);
     case PaletteKind::Jasc:
@@ -244,6 +280,8 @@ Palette256 ReadPalette(std::span<const std::uint8_t> bytes, PaletteKind kind) {
       return ReadHex(bytes);
     case PaletteKind::Raw:
       return ReadRaw(bytes);
+    case PaletteKind::Riff:
+      return ReadRiff(bytes);
   }
   Fail("unknown palette kind");
 }
@@ -299,8 +337,10 @@ std::vector<std::uint8_t> WritePalette(const Palette256& palette, PaletteKind ki
         out << line << '\n';
       }
       return Text(out.str());
+    case PaletteKind::Riff:
+      break;
   }
-  Fail("unknown palette kind");
+  Fail("this kind of palette is read, not written");
 }
 
 }  // namespace morvin

@@ -1,6 +1,7 @@
 #include "convert/picture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "convert/picturefile.h"
@@ -73,7 +74,16 @@ std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind) {
+FitSize FittedSize(int width, int height, int intoWidth, int intoHeight) {
+  if (width <= intoWidth && height <= intoHeight) return {width, height};
+  const double f =
+      std::min(static_cast<double>(intoWidth) / width, static_cast<double>(intoHeight) / height);
+  return {std::clamp(static_cast<int>(std::floor(width * f)), 1, intoWidth),
+          std::clamp(static_cast<int>(std::floor(height * f)), 1, intoHeight)};
+}
+
+Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind,
+                    std::optional<FitSize> fit) {
   switch (kind) {
     case PictureKind::Png:
       return ReadPng(bytes);
@@ -82,7 +92,7 @@ Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind) {
     case PictureKind::Bmp:
       return ReadBmp(bytes);
     case PictureKind::Jpeg:
-      return ReadJpeg(bytes);
+      return ReadJpeg(bytes, fit);
   }
   FailPicture("unknown picture kind");
 }

@@ -52,24 +52,38 @@ enum class LevelScale { Rounded, Times4 };
 LevelScale ScaleOf(std::span<const Rgba> colours);
 PackedColor Colour6(const Rgba& c, LevelScale scale);
 
+// The size a picture of width x height is scaled down to, keeping its aspect, so that it fits
+// intoWidth x intoHeight; its own size when it fits already.
+struct FitSize {
+  int width = 0, height = 0;
+  friend bool operator==(const FitSize&, const FitSize&) = default;
+};
+FitSize FittedSize(int width, int height, int intoWidth, int intoHeight);
 enum class PictureKind { Png, Gif, Bmp, Jpeg };
 
 // The reader for a file's bytes, by what they begin with; nullopt when no reader knows them.
 std::optional<PictureKind> SniffPicture(std::span<const std::uint8_t> bytes);
-// Throws ConvertError with the reason.
-Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind);
+// Throws ConvertError with the reason. A picture to be fitted into `fit` may be decoded at a
+// reduced scale that still covers its fitted size (a JPEG, whose decoder scales by eighths), so
+// that a camera's photo larger than the converter reads whole is taken too.
+Picture ReadPicture(std::span<const std::uint8_t> bytes, PictureKind kind,
+                    std::optional<FitSize> fit = std::nullopt);
 
 // An indexed picture in a palette of 6-bit levels.
 struct IndexedPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
   std::array<PackedColor, 256> palette{};
+  // The index shown clear in a PNG or GIF, when there is one.
+  std::optional<int> transparent;
 };
 
-// Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`.
+// Indexed 8-bit PNG with the 256 colours, each pixel `scale` x `scale`; the transparent index
+// clear.
 std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale);
 // GIF87a: one image, a global table of the fewest entries (a power of two) that holds every
-// index used, no extensions.
-std::vector<std::uint8_t> WriteGif87a(const IndexedPicture& picture);
+// index used, no extensions. With a transparent index, GIF89a and a graphic control extension
+// that gives it (MORVIN's Load G reads GIF87a only).
+std::vector<std::uint8_t> WriteGif(const IndexedPicture& picture);
 
 }  // namespace morvin

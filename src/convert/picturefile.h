@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +26,6 @@ std::uint8_t Level8Of16(std::uint16_t v);
 Picture ReadPng(std::span<const std::uint8_t> bytes);
 Picture ReadGif(std::span<const std::uint8_t> bytes);
 Picture ReadBmp(std::span<const std::uint8_t> bytes);
-Picture ReadJpeg(std::span<const std::uint8_t> bytes);
+Picture ReadJpeg(std::span<const std::uint8_t> bytes, std::optional<FitSize> fit);
 
 }  // namespace morvin

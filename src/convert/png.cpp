@@ -130,6 +130,15 @@ std::vector<std::uint8_t> WritePng(const IndexedPicture& picture, int scale) {
     plte.entries[i] = {colours[i].r, colours[i].g, colours[i].b, 0};
   }
   spng_set_plte(ctx.get(), &plte);
+  if (picture.transparent) {
+    // Every entry up to the transparent one opaque but it.
+    spng_trns trns{};
+    const auto t = static_cast<std::size_t>(*picture.transparent);
+    trns.n_type3_entries = static_cast<std::uint32_t>(t + 1);
+    std::fill_n(trns.type3_alpha, t, 255);
+    trns.type3_alpha[t] = 0;
+    spng_set_trns(ctx.get(), &trns);
+  }
   const int status =
       spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   if (status != 0) FailPicture(std::string("cannot write PNG (") + spng_strerror(status) + ")");

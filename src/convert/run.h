@@ -51,6 +51,9 @@ class Conversion {
       : o_(o), files_(in, out), err_(err) {}
 
   void Convert(const std::string& in, const std::string& out);
+  void Plan(std::span<const std::string> inputs, std::span<const std::string> outputs) {
+    files_.Plan(inputs, outputs);
+  }
   void Commit() { files_.Commit(); }
 
  private:

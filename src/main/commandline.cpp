@@ -21,18 +21,21 @@ constexpr const char* UsageLine = "Usage: morvin [--pictures | DIRECTORY]  (morv
 constexpr const char* HelpText =
     R"(Usage: morvin [DIRECTORY]
        morvin --pictures
-MORVIN, a paint program for the pictures of QuickBasic programs, in a window. It works on
-the pictures in DIRECTORY (the current directory when none is given) and keeps its work
-files there. The toolbar picture TOOLS.ICO, the default palette DEFAULT.PAL and the manual
-MORVIN.DOC are copied in when the directory has none.
+MORVIN, a paint program for the pictures of QuickBasic programs, in a window.
+It works on the pictures in DIRECTORY (the current directory when none is
+given) and keeps its work files there. The toolbar picture TOOLS.ICO, the
+default palette DEFAULT.PAL and the manual MORVIN.DOC are copied in when the
+directory has none.
 
-  --pictures     work in the folder MORVIN of your pictures folder (xdg-user-dir
-                 PICTURES), or ~/MORVIN when there is none; it is made when missing
+  --pictures     work in the folder MORVIN of your pictures folder
+                 (xdg-user-dir PICTURES), or ~/MORVIN when there is none; it is
+                 made when missing
   -h, --help     show this help and exit
   --version      show the version and exit
 
-Exit status: 0 after Quit or a closed window, 1 when MORVIN cannot start (no display, a
-directory it cannot use), 2 for a wrong command line. The manual: MORVIN.DOC, man morvin.
+Exit status: 0 after Quit or a closed window, 1 when MORVIN cannot start (no
+display, a directory it cannot use), 2 for a wrong command line. The manual:
+MORVIN.DOC, man morvin.
 )";
 
 bool Set(const Environment& env, const char* name) {
@@ -184,6 +187,12 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << (ec ? ec.message() : std::string("no such directory")) << "\n";
     return {{}, 1};
   }
+  // Before any file of the directory is touched.
+  std::optional<RunLock> lock = RunLock::Take(directory);
+  if (!lock) {
+    err << RunLock::Busy << "\n";
+    return {{}, 1};
+  }
   try {
     ProvideDataFiles(dataDir, directory);
   } catch (const NumberedError&) {
@@ -191,7 +200,7 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << dataDir.string() << "\n";
     return {{}, 1};
   }
-  return {directory, std::nullopt};
+  return {directory, std::nullopt, std::move(lock)};
 }
 
 }  // namespace morvin

@@ -12,7 +12,8 @@ namespace morvin {
 
 // morvin-convert's work on a 320x200 photo-like PNG (smooth colour fields with grain, so that
 // most 6-bit colours differ): to a BSV with a new 256-colour palette, and onto an existing one;
-// and a camera's 4000x3000 JPEG fitted to the screen.
+// a camera's 4000x3000 JPEG fitted to the screen, and a 24-megapixel one (6000x4000), which is
+// decoded at the reduced scale it is fitted from.
 
 namespace {
 
@@ -63,17 +64,23 @@ const Bytes& CameraJpeg() {
   return jpeg;
 }
 
+const Bytes& TwentyFourMegapixelJpeg() {
+  static const Bytes jpeg = encode::Jpeg(6000, 4000, encode::PhotoRgb(6000, 4000, 15), false, 90);
+  return jpeg;
+}
+
+// Arguments: 0 the 4000x3000 photo, 1 the 6000x4000 one.
 void CameraJpegFittedToABsv(benchmark::State& state) {
-  const Bytes& jpeg = CameraJpeg();
+  const Bytes& jpeg = state.range(0) == 0 ? CameraJpeg() : TwentyFourMegapixelJpeg();
   for (auto _ : state) {
-    const Picture pic = Fit(ReadPicture(jpeg, PictureKind::Jpeg), 320, 200);
+    const Picture pic = Fit(ReadPicture(jpeg, PictureKind::Jpeg, FitSize{320, 200}), 320, 200);
     const IndexedPicture out = NewPalette(pic, 256, false, 0);
     const Bytes block = MakeBlock(out.width, out.height, out.pixels);
     Bytes bsv = BsvFile(block, block.size());
     benchmark::DoNotOptimize(bsv.data());
   }
 }
-BENCHMARK(CameraJpegFittedToABsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(CameraJpegFittedToABsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

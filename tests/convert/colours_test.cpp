@@ -319,7 +319,7 @@ TEST(MapOntoPalette, ErrorDiffusionKeepsTheColourOfEveryPartOfThePicture) {
   }
 }
 
-TEST(WriteGif87a, TheColourTableIsTheSmallestThatHoldsEveryIndex) {
+TEST(WriteGif, TheColourTableIsTheSmallestThatHoldsEveryIndex) {
   Palette256 pal{};
   for (std::size_t i = 0; i < 256; ++i) {
     pal[i] = PackColour(static_cast<int>(i % 64), static_cast<int>(i / 4),
@@ -339,7 +339,7 @@ TEST(WriteGif87a, TheColourTableIsTheSmallestThatHoldsEveryIndex) {
     pic.height = 10;
     pic.palette = pal;
     for (int i = 0; i < 200; ++i) pic.pixels.push_back(static_cast<std::uint8_t>(i % (top + 1)));
-    const std::vector<std::uint8_t> gif = WriteGif87a(pic);
+    const std::vector<std::uint8_t> gif = WriteGif(pic);
     SCOPED_TRACE(top);
     ASSERT_GT(gif.size(), 13u);
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF87a");

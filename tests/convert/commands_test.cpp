@@ -100,7 +100,7 @@ TEST(ConvertCommands, EachCommandEndsWithItsStatusAndExactlyItsFiles) {
       // What an option applies to.
       {{"in.png", "X.BSV", "--at", "1,1"}, 2, {}, "--at applies to an MRG or BAS output"},
       {{"in.png", "X.BSV", "--remove-black"}, 2, {}, "--remove-black applies to an MRG"},
-      {{"PIC.BSV", "x.png", "--transparent", "3"}, 2, {}, "--transparent applies to a picture"},
+      {{"PIC.BSV", "x.bmp", "--transparent", "3"}, 2, {}, "--transparent applies to a picture"},
       {{"PIC.BSV", "X.MRG", "--scale", "2"}, 2, {}, "--scale applies to a PNG, GIF or BMP"},
       {{"GAME.PAL", "x.gpl", "--palette", "GAME.PAL"}, 2, {}, "--palette applies to a picture"},
       {{"PIC.BSV", "X.MRG", "--palette", "GAME.PAL"}, 2, {}, "--palette applies to a picture"},

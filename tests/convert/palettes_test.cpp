@@ -108,7 +108,7 @@ TEST(ConvertPalettes, RawDosPalettesAreSixBitLevelsAndTheirKindIsTold) {
       {"GAME.PAL", raw, PaletteKind::Raw},
       {"game.dat", raw, PaletteKind::Raw},
       {"GAME.DAT", Bytes(100), PaletteKind::Raw},  // refused as such, by its size
-      {"GAME.PAL", bright, PaletteKind::Morvin},   // a level above 63: not a raw palette
+      {"GAME.PAL", bright, PaletteKind::Raw},      // a level above 63: 8-bit levels
       {"GAME.PAL", morvin, PaletteKind::Morvin},
       {"x.pal", Text("JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"), PaletteKind::Jasc},
       {"x.pal", Text("\xEF\xBB\xBFJASC-PAL\n0100\n1\n1 2 3\n"), PaletteKind::Jasc},
@@ -121,8 +121,10 @@ TEST(ConvertPalettes, RawDosPalettesAreSixBitLevelsAndTheirKindIsTold) {
   }
   EXPECT_NE(ReadError(Bytes(100), PaletteKind::Raw).find("is 100 bytes; a raw palette has 768"),
             std::string::npos);
-  EXPECT_NE(ReadError(bright, PaletteKind::Raw).find("colour 3 has a level of 64"),
-            std::string::npos);
+  // A level above 63 makes every level 8-bit: 64 rounds to 16, 63 to 15.
+  const Palette256 eight = ReadPalette(bright, PaletteKind::Raw);
+  EXPECT_EQ(SplitColour(eight[3]).green, Level6(64));
+  EXPECT_EQ(SplitColour(eight[255]).red, Level6(63));
 }
 
 TEST(ConvertPalettes, EmptyPalettesAndJascCountsThatDisagreeAreRefused) {

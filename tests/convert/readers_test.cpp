@@ -55,6 +55,9 @@ TEST(BmpReader, EveryDepthReadsAsTheReferenceDecoderDoes) {
       {"pil_24", 0},         {"pil_32", 0},
       {"made_rle4", 0},      {"made_555", 1},
       {"made_8_topdown", 0}, {"made_24_topdown", 0},
+      {"os2_1", 0},          {"os2_4", 0},
+      {"os2_8", 0},          {"os2_24", 0},
+      {"made_os2v2_8", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +143,11 @@ TEST(BmpReader, DamagedOrUnknownBitmapsAreRefusedWithTheReason) {
   }
   Bytes scattered = masks;
   scattered[0] = 0x0F;  // red 0xF80F: not one run of bits
+  // The file with another header size written over its own.
+  auto headerOf = [](Bytes file, std::uint8_t size) {
+    file[14] = size;
+    return file;
+  };
   const struct {
     const char* what;
     Bytes file;
@@ -153,6 +161,10 @@ TEST(BmpReader, DamagedOrUnknownBitmapsAreRefusedWithTheReason) {
       {"JPEG inside", Bmp(2, 1, 24, 4, {}, {0, 0}), "JPEG or PNG"},
       {"scattered mask", Bmp(1, 1, 16, 3, scattered, {0, 0, 0, 0}), "scattered"},
       {"rows cut short", Bmp(4, 4, 24, 0, {}, Bytes(40)), "cut short"},
+      {"header of 8 bytes", headerOf(Bmp(1, 1, 24, 0, {}, Bytes(4)), 8), "no bitmap's"},
+      {"header of 80 bytes", headerOf(Bmp(1, 1, 24, 0, {}, Bytes(4)), 80), "no bitmap's"},
+      {"OS/2 Huffman", headerOf(Bmp(1, 1, 1, 3, FourColours, Bytes(4)), 64), "Huffman"},
+      {"OS/2 24-bit runs", headerOf(Bmp(1, 1, 24, 4, {}, Bytes(4)), 64), "24-bit run"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(ReadError(c.file, PictureKind::Bmp).find(c.reason), std::string::npos)

@@ -1,12 +1,12 @@
 // MORVIN's page in Debian's Chromium headless, driven through puppeteer-core at a person's
 // timings, the screen read back from screenshots at the centres of the program's pixels.
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, extname, dirname } from 'node:path';
+import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { serve as serveFolder } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = join(here, '..', '..');
@@ -27,29 +27,28 @@ export const buttons = (() => {
   return Object.fromEntries(table.map((b) => [b.name, b]));
 })();
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css' };
+// The build folder as a deployment serves it.
+export const serve = (dir = buildDir) => serveFolder(dir);
 
-// The build folder as any static web server serves it.
-export function serve(dir = buildDir) {
-  const server = createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    const file = join(dir, path === '/' ? 'index.html' : path);
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store' });
-      res.end(body);
-    } catch (e) {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// The browser of the run: Debian's Chromium (CDP), or with MORVIN_BROWSER=firefox Debian's
+// Firefox ESR through WebDriver BiDi.
+export const firefox = process.env.MORVIN_BROWSER === 'firefox';
 
 export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'morvin-chromium-'));
+  const profile = mkdtempSync(join(tmpdir(), 'morvin-browser-'));
+  if (firefox) {
+    const browser = await puppeteer.launch({
+      browser: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath: process.env.MORVIN_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      userDataDir: profile,
+      defaultViewport: null,
+      extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
+    });
+    browser.profile = profile;
+    return browser;
+  }
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--hide-scrollbars', '--force-device-scale-factor=1'];
@@ -141,8 +140,22 @@ export class Session {
     return this;
   }
 
-  async reload() {
-    await this.page.reload();
+  // A reload that expects the page's question before leaving (accepted) or none.
+  async reload({ asks = false } = {}) {
+    const asked = [];
+    const answer = (d) => {
+      asked.push(d.type());
+      d.accept();
+    };
+    this.page.on('dialog', answer);
+    try {
+      await this.page.reload();
+    } finally {
+      this.page.off('dialog', answer);
+    }
+    if (asks !== asked.includes('beforeunload')) {
+      throw new Error(asks ? 'the page did not ask before leaving' : 'the page asked: ' + asked);
+    }
     await this.pastWelcome();
   }
 
@@ -153,7 +166,7 @@ export class Session {
       throw new Error('the welcome screen never appeared');
     }
     await sleep(200);
-    await this.page.keyboard.press('Space');
+    await this.page.keyboard.press(' ');
     if (!(await this.waitFor((s) => s.white(50, 60) && s.white(319, 60) && s.white(185, 135)))) {
       throw new Error('the canvas frame never appeared after the welcome key');
     }
@@ -279,7 +292,7 @@ export class Session {
   // (it shows the program's changes within half a second), so no read depends on that timer.
   async files() {
     const caughtUp = await this.page.waitForFunction(() => {
-      const shown = Object.fromEntries([...document.querySelectorAll('#files li')].map((li) => [
+      const shown = Object.fromEntries([...document.querySelectorAll('#files li, #own-files li')].map((li) => [
         li.dataset.name, Number(li.querySelector('.size').textContent.replace(/\D/g, ''))]));
       const dir = Module.morvin.directory;
       const held = FS.readdir(dir).map((name) => [name, FS.stat(dir + '/' + name)])

@@ -2,11 +2,16 @@
 // timings, the screen read back from screenshots; the directory through the file panel.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, writeFileSync, truncateSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buttons as B, close, decodePng, launch, serve, Session, sleep } from './lib.mjs';
+import { buildDir, buttons as B, close, decodePng, firefox, launch, serve, Session, sleep } from './lib.mjs';
+
+// Firefox runs the main cases; downloads, the network's switch and touch emulation are driven
+// through Chromium's DevTools protocol, and the long tour of every button runs once.
+const chromiumOnly = { skip: firefox && "Chromium's DevTools protocol only" };
+const onceInChromium = { skip: firefox && 'run in Chromium' };
 
 let server, url;
 before(async () => {
@@ -37,6 +42,18 @@ async function backTo(s, b) {
   await s.waitFor((t) => !t.row24(), 1000);
 }
 
+// A download started by a click on the panel's button, read back once it is in the folder.
+async function downloaded(s, dir, selector, name) {
+  const client = await s.page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await s.page.click(selector);
+  for (let i = 0; i < 50; ++i) {
+    await sleep(100);
+    if (readdirSync(dir).includes(name)) return readFileSync(join(dir, name));
+  }
+  assert.fail(name + ' was not downloaded');
+}
+
 async function pointerAway(s) {
   await s.move(250, 120);
   await sleep(150);
@@ -47,7 +64,7 @@ const Prompt = { saveKind: 160, removeBlack: 136, saveName: 112, paletteName: 15
   loadName: 72 };
 const prompt = (end) => (t) => t.promptEndsAt(end);
 
-test('every button is chosen by a click, highlighted, and runs', async () => {
+test('every button is chosen by a click, highlighted, and runs', onceInChromium, async () => {
   await withPage(async (s) => {
     for (const b of Object.values(B)) {
       for (const hold of [0.02, 0.3]) {
@@ -134,7 +151,7 @@ test('a line, a box, a fill, a brush stroke, a block paste and a zoom cell are s
 // At a fractional device pixel ratio and an odd page size: a line dragged out of the canvas
 // onto the panel goes on to the canvas's edge, the release out there ends it, and the picture
 // as a 320x200 PNG holds it.
-test('a drag that leaves the canvas draws to the edge and its release is seen', async () => {
+test('a drag that leaves the canvas draws to the edge and its release is seen', chromiumOnly, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     await withPage(async (s) => {
@@ -154,15 +171,7 @@ test('a drag that leaves the canvas draws to the edge and its release is seen', 
       assert.ok(await s.waitFor((t) => t.white(200, 100) && t.white(300, 100) && t.white(317, 100)));
       assert.ok(s.black(250, 60) && s.black(275, 75), 'the release outside ended the line');
 
-      const client = await s.page.createCDPSession();
-      await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
-      await s.page.click('#png');
-      let png = null;
-      for (let i = 0; i < 50 && !png; ++i) {
-        await sleep(100);
-        if (readdirSync(dir).includes('MORVIN-320x200.png')) png = readFileSync(join(dir, 'MORVIN-320x200.png'));
-      }
-      assert.ok(png, 'the PNG downloaded');
+      const png = await downloaded(s, dir, '#png', 'MORVIN-picture.png');
       const picture = decodePng(png);
       assert.equal(picture.width, 320);
       assert.equal(picture.height, 200);
@@ -291,7 +300,7 @@ function makeGif(dir) {
   return path;
 }
 
-test('a GIF uploaded through the panel is shown by Load G; download and delete', async () => {
+test('a GIF uploaded through the panel is shown by Load G; download and delete', chromiumOnly, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     const gif = makeGif(dir);
@@ -344,9 +353,17 @@ test('uploads the program cannot use are refused with a message', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
   try {
     const cases = [
-      ['TOOLS.ICO', 6, /TOOLS.ICO: MORVIN cannot use this name \(error 64, Bad file name\)/],
+      ['TOOLS.ICO', 6, /"TOOLS.ICO": MORVIN cannot use this name \(error 64, Bad file name\)/],
       ['a"b.bsv', 6, /MORVIN cannot use this name/],
       ['huge.bsv', 64 * 1024 * 1024 + 1, /uploads are limited to 64 MB/],
+      // Named as a typed answer would be, blanks dropped; then no empty name, none without an
+      // extension, no device, none of the program's own files.
+      [' ', 6, /MORVIN cannot use this name/],
+      ['-', 6, /MORVIN cannot use this name/],
+      ['CON', 6, /MORVIN cannot use this name/],
+      ['con.bsv', 6, /MORVIN cannot use this name/],
+      ['UNDO.BSV ', 6, /"UNDO.BSV ": MORVIN cannot use this name \(error 64/],
+      [' default.pal', 6, /MORVIN cannot use this name \(error 64/],
     ];
     await withPage(async (s) => {
       const before = await s.files();
@@ -393,9 +410,290 @@ test('Quit shows the closing text and a button that starts the program again', a
     await s.click(200, 100);  // yes
     await s.page.waitForFunction(() => !document.getElementById('ended').hidden);
     assert.match(await s.page.$eval('#ended pre', (e) => e.textContent), /MORVIN has ended/);
+    assert.match(await s.page.$eval('#ended .where', (e) => e.textContent),
+      /this browser's storage for this page \(http:\/\/127\.0\.0\.1:\d+\)/);
     const files = await s.files();
     assert.ok(!Object.keys(files).some((n) => n.endsWith('.TMP')), Object.keys(files).join());
     await Promise.all([s.page.waitForNavigation(), s.page.click('#ended button')]);
     await s.pastWelcome();
   });
+});
+
+// Saves a box of the canvas as NAME.BSV through the Save tool.
+async function saveBox(s, name) {
+  await backTo(s, B.Save);
+  await s.click(B.Save.at.x, B.Save.at.y);
+  assert.ok(await toolRuns(s));
+  await s.drag(55, 15, 110, 30);
+  await typeAt(s, prompt(Prompt.saveName), name + '\r');
+  assert.ok(await fileShown(s, name.toUpperCase() + '.BSV'));
+}
+
+test('leaving with an unsaved picture asks, and the next visit has it as RECOVER.BSV', async () => {
+  await withPage(async (s) => {
+    // A fresh picture, and one just saved, leave without a question.
+    await s.reload();
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 20, 100, 20);
+    await saveBox(s, 'kept');
+    await s.reload();
+
+    // A stroke after the tool was chosen: the question, and declined the page stays as it was.
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 40, 100, 40);
+    let question = null;
+    s.page.once('dialog', (d) => {
+      question = d.type();
+      d.dismiss();
+    });
+    await s.page.reload({ timeout: 3000 }).catch(() => {});
+    assert.equal(question, 'beforeunload');
+    assert.ok(await s.waitFor((t) => t.white(80, 40)), 'the picture stays');
+
+    await s.reload({ asks: true });
+    assert.ok(await s.waitFor((t) => t.black(80, 40)), 'a fresh start');
+    assert.match(await s.page.$eval('#recovered', (e) => e.textContent),
+      /kept as RECOVER.BSV, its colours as RECOVER.PAL/);
+    const files = await s.files();
+    assert.equal(files['RECOVER.BSV'], 64011);
+    assert.equal(files['RECOVER.PAL'], 32644);
+
+    await s.click(B.Load.at.x, B.Load.at.y);
+    await typeAt(s, prompt(Prompt.loadKind), 'b\rrecover\rn\rn\r');
+    assert.ok(await s.waitFor((t) => t.white(60, 40) && t.white(100, 40) && t.black(80, 20)),
+      'the recovered picture');
+    // Loaded, it is the saved picture: no question, and nothing more to recover.
+    await s.reload();
+    assert.equal((await s.files())['RECOVER2.BSV'], undefined);
+  });
+});
+
+test('Tab leaves the canvas, the canvas shows its focus, and panel actions give it back', async () => {
+  await withPage(async (s) => {
+    const focused = () => s.page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+    assert.equal(await focused(), 'screen');
+    // The focus outline around the canvas, outside the picture.
+    const ring = async () => {
+      const shot = decodePng(Buffer.from(await s.page.screenshot({ type: 'png', clip: {
+        x: s.box.x - 2, y: s.box.y + s.box.h / 2, width: 1, height: 1 } })));
+      return shot.at(0, 0);
+    };
+    assert.deepEqual(await ring(), [0x44, 0x88, 0xcc]);
+    await s.key('Tab');
+    assert.notEqual(await focused(), 'screen');
+    assert.deepEqual(await ring(), [0, 0, 0]);
+    await s.page.keyboard.down('Shift');
+    await s.key('Tab');
+    await s.page.keyboard.up('Shift');
+    assert.equal(await focused(), 'screen');
+
+    // A delete declined: the keys are the canvas's again, and Enter opens no dialog.
+    let dialogs = 0;
+    s.page.on('dialog', (d) => {
+      dialogs += 1;
+      d.dismiss();
+    });
+    await s.page.click('#own summary');
+    await s.page.click('#own-files li[data-name="MORVIN.DOC"] button[aria-label^="Delete"]');
+    await sleep(200);
+    assert.equal(dialogs, 1);
+    assert.equal(await focused(), 'screen');
+    await s.key('Enter');
+    await sleep(200);
+    assert.equal(dialogs, 1);
+    await s.page.click('#png-canvas');
+    await sleep(200);
+    assert.equal(await focused(), 'screen');
+  });
+});
+
+test('the PNGs hold the picture itself, the part outside the canvas too', chromiumOnly, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
+  try {
+    await withPage(async (s) => {
+      // In the full-screen view a line below the canvas, back in the normal view one in it.
+      await s.click(B.Line.at.x, B.Line.at.y);
+      assert.ok(await toolRuns(s));
+      await s.key('Escape');
+      assert.ok(await s.waitFor((t) => !t.white(50, 60)), 'the full-screen view');
+      await s.drag(100, 160, 200, 160);
+      await s.key('Escape');
+      assert.ok(await s.waitFor((t) => t.white(50, 60)), 'the normal view');
+      await s.drag(60, 20, 100, 20);
+      await s.move(200, 100);  // the pointer over the canvas stays out of the PNG
+      await sleep(200);
+
+      const whole = decodePng(await downloaded(s, dir, '#png', 'MORVIN-picture.png'));
+      assert.deepEqual([whole.width, whole.height], [320, 200]);
+      assert.deepEqual(whole.at(80, 20), [255, 255, 255]);
+      assert.deepEqual(whole.at(150, 160), [255, 255, 255], 'the picture below the canvas');
+      for (const [x, y] of [[10, 10], [30, 45], [50, 60], [200, 100], [202, 102], [150, 170]]) {
+        assert.deepEqual(whole.at(x, y), [0, 0, 0], `no toolbar, frame or pointer at ${x},${y}`);
+      }
+      const box = decodePng(await downloaded(s, dir, '#png-canvas', 'MORVIN-canvas.png'));
+      assert.deepEqual([box.width, box.height], [268, 134]);
+      assert.deepEqual(box.at(80 - 51, 20 - 1), [255, 255, 255]);
+      assert.deepEqual(box.at(0, 0), [0, 0, 0]);
+    });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('an upload of a name that is there asks before it replaces the file', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
+  try {
+    await withPage(async (s) => {
+      const bytes = (name) => s.page.evaluate((n) => Array.from(Module.FS.readFile('/morvin/' + n)), name);
+      const doc = await bytes('MORVIN.DOC');
+      const path = join(dir, 'morvin.doc');
+      writeFileSync(path, 'not the manual');
+      const questions = [];
+      const uploadAnswering = async (accept) => {
+        const answer = (d) => {
+          questions.push(d.message());
+          if (accept) d.accept(); else d.dismiss();
+        };
+        s.page.on('dialog', answer);
+        await s.page.$eval('#message', (m) => { m.textContent = ''; });
+        await (await s.page.$('#upload')).uploadFile(path);
+        await s.page.waitForFunction(() => document.getElementById('message').textContent !== '');
+        s.page.off('dialog', answer);
+      };
+      await uploadAnswering(false);
+      assert.equal(questions.length, 1);
+      assert.match(questions[0], /MORVIN.DOC is there already/);
+      assert.deepEqual(await bytes('MORVIN.DOC'), doc);
+      await uploadAnswering(true);
+      assert.equal(questions.length, 2);
+      assert.equal(Buffer.from(await bytes('MORVIN.DOC')).toString(), 'not the manual');
+      await s.reload();
+      assert.equal(Buffer.from(await bytes('MORVIN.DOC')).toString(), 'not the manual');
+    });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('upright on a phone the picture takes the width; on a tablet the strip works', chromiumOnly, async () => {
+  const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  await withPage(async (s) => {
+    const layout = await s.page.evaluate(() => {
+      const r = (id) => JSON.parse(JSON.stringify(document.getElementById(id).getBoundingClientRect().toJSON()));
+      return { canvas: r('screen'), panel: r('panel'), strip: r('touchbar'),
+        width: document.documentElement.clientWidth };
+    });
+    assert.ok(layout.canvas.width >= layout.width - 8, JSON.stringify(layout));
+    assert.ok(layout.strip.top >= layout.canvas.bottom && layout.strip.height > 0);
+    assert.ok(layout.panel.top >= layout.strip.bottom && layout.panel.width >= layout.width - 1);
+  }, { viewport: phone });
+
+  await withPage(async (s) => {
+    const layout = await s.page.evaluate(() => {
+      const r = (id) => JSON.parse(JSON.stringify(document.getElementById(id).getBoundingClientRect().toJSON()));
+      return { canvas: r('screen'), panel: r('panel'), strip: r('touchbar') };
+    });
+    assert.ok(layout.panel.left >= layout.canvas.right && layout.canvas.width > 600,
+      JSON.stringify(layout));
+    assert.ok(layout.strip.height > 0);
+    const normal = (t) => t.white(50, 60) && t.white(9, 9, false);
+    // View: in a tool, the full-screen view and back.
+    await s.click(B.Line.at.x, B.Line.at.y);
+    assert.ok(await toolRuns(s));
+    await s.page.click('#view');
+    assert.ok(await s.waitFor((t) => !normal(t)));
+    await s.page.click('#view');
+    assert.ok(await s.waitFor(normal));
+    // Right button: the Save tool's right click asks for the kind of save; the keyboard's field
+    // answers the prompts.
+    await backTo(s, B.Save);
+    await s.page.click('[data-press="2"]');
+    const at = s.point(B.Save.at.x, B.Save.at.y);
+    await s.page.touchscreen.tap(at.x, at.y);
+    assert.ok(await s.waitFor(prompt(Prompt.saveKind)), 'the right press asked for the kind');
+    await s.page.click('#keyboard');
+    assert.equal(await s.page.evaluate(() => document.activeElement.id), 'typing');
+    await s.page.keyboard.type('p');
+    await s.page.keyboard.press('Enter');
+    assert.ok(await s.waitFor(prompt(Prompt.paletteName)), 'p and Enter from the field');
+    await s.page.keyboard.type('touch');
+    await s.page.keyboard.press('Enter');
+    assert.ok(await fileShown(s, 'TOUCH.PAL'));
+    // Both buttons: a tap on a swatch opens the palette editor, its levels on the message rows
+    // and its red arrows where the strip was.
+    await backTo(s, B.Save);
+    await s.page.click('[data-press="3"]');
+    assert.equal(await s.page.$eval('[data-press="3"]', (b) => b.getAttribute('aria-pressed')), 'true');
+    const swatch = s.point(100, 150);
+    await s.page.touchscreen.tap(swatch.x, swatch.y);
+    assert.ok(await s.waitFor((t) => t.white(55, 150) && t.white(55, 170) && t.anyLit(0, 184, 319, 199)),
+      'the palette editor');
+    assert.equal(await s.page.$eval('[data-press="3"]', (b) => b.getAttribute('aria-pressed')), 'false');
+  }, { viewport: { width: 1024, height: 768, hasTouch: true, isMobile: true, deviceScaleFactor: 1 } });
+});
+
+test('offline after the first visit the page reloads from its own copy', chromiumOnly, async () => {
+  await withPage(async (s) => {
+    await s.page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+      navigator.serviceWorker.ready.then(() => false), { timeout: 10000 }).catch(() => {});
+    await s.page.evaluate(() => navigator.serviceWorker.ready);
+    await s.page.setOfflineMode(true);
+    await s.reload();
+    await s.click(B.Line.at.x, B.Line.at.y);
+    await s.drag(60, 20, 100, 20);
+    assert.ok(await s.waitFor((t) => t.white(80, 20)));
+    await saveBox(s, 'offline');
+    await s.page.setOfflineMode(false);
+  });
+});
+
+test('opened as a file the page says how to serve it', async () => {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto('file://' + join(buildDir, 'index.html'));
+    await page.waitForFunction(() => !document.getElementById('fromfile').hidden, { timeout: 5000 });
+    assert.match(await page.$eval('#fromfile', (e) => e.textContent), /bash scripts\/web.sh/);
+    assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close(browser);
+  }
+});
+
+test('a new build on the server replaces the offline copy at the next visit', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'morvin-web-'));
+  const own = await (async () => {
+    cpSync(buildDir, dir, { recursive: true, filter: (f) => !f.includes('CMakeFiles') });
+    return serve(dir);
+  })();
+  const browser = await launch();
+  try {
+    const s = await new Session(browser, `http://127.0.0.1:${own.address().port}/`).open();
+    await s.page.evaluate(() => navigator.serviceWorker.ready);
+    const caches = () => s.page.evaluate(() => caches.keys());
+    assert.equal((await caches()).length, 1);
+    const first = (await caches())[0];
+
+    const html = readFileSync(join(dir, 'index.html'), 'utf8');
+    writeFileSync(join(dir, 'index.html'), html.replace('<title>MORVIN</title>', '<title>MORVIN, rebuilt</title>'));
+    const sw = readFileSync(join(dir, 'sw.js'), 'utf8');
+    writeFileSync(join(dir, 'sw.js'), sw.replace(/const Build = '[0-9a-f]+'/, "const Build = 'rebuilt'"));
+
+    // The visit that finds the new worker still shows the kept page; the next one the new.
+    await s.reload();
+    assert.equal(await s.page.title(), 'MORVIN');
+    await s.page.waitForFunction(async () => (await caches.keys()).join() === 'morvin-rebuilt',
+      { timeout: 10000 });
+    assert.notEqual(first, 'morvin-rebuilt');
+    await s.reload();
+    assert.equal(await s.page.title(), 'MORVIN, rebuilt');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await close(browser);
+    own.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's tests: builds the page and the headless tests for wasm (scripts/web.sh --build),
-# runs those tests under node, then drives the page in Debian's Chromium headless through
-# puppeteer-core as pinned in package-lock.json.
+# runs those tests under node, then drives the page in Debian's Chromium headless and its main
+# cases in Debian's Firefox ESR through puppeteer-core as pinned in package-lock.json.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MORVIN_WEB_TESTS=ON bash "$ROOT/scripts/web.sh" --build
@@ -30,6 +30,19 @@ if [[ -z ${MORVIN_CONVERT_EXE:-} ]]; then
 fi
 
 cd "$ROOT/tests/web"
-# Puppeteer's own browser download is not wanted: the suite runs Debian's chromium.
+# Puppeteer's own browser download is not wanted: the suite runs Debian's chromium, then its
+# main cases in Debian's Firefox ESR.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs toolkit.test.mjs
+# The two browsers side by side, each with its own server and profiles; Firefox's report after
+# Chromium's.
+firefox_log="$work/firefox.log"
+MORVIN_WEB_BUILD=$BUILD MORVIN_BROWSER=firefox node --test --test-concurrency=1 morvin.test.mjs \
+  >"$firefox_log" 2>&1 &
+firefox_run=$!
+status=0
+MORVIN_WEB_BUILD=$BUILD node --test --test-concurrency=1 morvin.test.mjs toolkit.test.mjs ||
+  status=1
+wait "$firefox_run" || status=1
+echo "Firefox ESR:"
+cat "$firefox_log"
+exit "$status"

@@ -31,6 +31,18 @@ constexpr int StartHeight = 960;
 // still run and a drag stays as quick as the display.
 constexpr auto IdleWait = std::chrono::milliseconds(16);
 
+// The icon drawn from the toolbar picture at build time, as the menu entry's.
+#include "window_icon.inc"  // WindowIconSide, WindowIconRgba
+
+void SetIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(WindowIconRgba), WindowIconSide, WindowIconSide, 32,
+      WindowIconSide * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;  // a window without its icon still works
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 // SIGTERM and SIGHUP end the program as closing the window does.
 volatile std::sig_atomic_t endSignalled = 0;
 
@@ -128,6 +140,9 @@ SdlBackend::Window::Subsystem::Subsystem() {
   // The window's surface is the X server's shared memory itself, not a texture drawn by OpenGL
   // (which without a GPU costs every core).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The class the menu entry names (StartupWMClass), whatever the program's file is called;
+  // SDL reads it from the environment only, where a user's own stays.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", "morvin", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) SdlFailure("cannot start SDL");
   if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver)) {
     SDL_Quit();
@@ -154,6 +169,7 @@ SdlBackend::Window::Window() : pacer_(IdleWait) {
   window_.reset(SDL_CreateWindow("MORVIN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                  height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) SdlFailure("cannot open the window");
+  SetIcon(window_.get());
   pacer_ = FramePacer(RefreshInterval(window_.get()));
   SDL_SetWindowMinimumSize(window_.get(), Screen::Width, Screen::Height);
 

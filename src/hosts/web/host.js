@@ -1,10 +1,12 @@
-// The page's side of the web host: the canvas, the input, the waits, and the program's directory
-// kept in IndexedDB. Included in morvin.js ahead of the program (--pre-js).
+// The page's side of the web host: the canvas, the input, the waits, the program's directory
+// kept in IndexedDB, the recovery copy of the picture and the question before leaving with it
+// unsaved. Included in morvin.js ahead of the program (--pre-js).
 Module.morvin = (() => {
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const context = canvas.getContext('2d', { alpha: false });
   const directory = '/morvin';
+  const keeping = Module.morvinKeep;
   let persistent = true;  // the directory lives in IndexedDB, not only in memory
   let changed = false;  // the directory changed since the last sync
   let listed = true;  // the file panel shows the directory as it is
@@ -47,7 +49,20 @@ Module.morvin = (() => {
     if (note) note.textContent = text;
   };
 
+  // A picture file of the user's: in the directory, neither one of the program's own files
+  // nor a temporary (whose names begin with a point).
+  const userFile = (path) => {
+    const at = String(path).lastIndexOf('/');
+    if (at < 0 || String(path).slice(0, at) !== directory) return false;
+    const name = String(path).slice(at + 1);
+    return name !== '' && !name.startsWith('.') &&
+      withStrings((n) => Module._morvin_own_file(n), name) === 0;
+  };
+
   // Every change of the directory, removals and renames included, marks it for the next sync.
+  // A save renames its finished file to the user's name; a load opens the user's file to read:
+  // either makes the picture as it then stands the saved one.
+  let panelReading = false;  // the file panel's own reads (downloads) are no loads
   const track = () => {
     for (const name of ['write', 'rename', 'unlink', 'rmdir', 'mknod', 'truncate', 'ftruncate',
       'symlink', 'chmod', 'utime']) {
@@ -55,14 +70,24 @@ Module.morvin = (() => {
       FS[name] = function (...args) {
         changed = true;
         listed = false;
+        if (name === 'rename' && userFile(args[1])) keeping.savedOrLoaded();
         return original.apply(this, args);
       };
     }
+    const open = FS.open;
+    FS.open = function (path, flags, ...rest) {
+      const reading = flags === 'r' || (typeof flags === 'number' && (flags & 3) === 0);
+      if (reading && !panelReading && typeof path === 'string' && userFile(path)) {
+        keeping.savedOrLoaded();
+      }
+      return open.call(this, path, flags, ...rest);
+    };
   };
 
   const syncFiles = () => {
     if (!changed) return syncing;
     changed = false;
+    keeping.keep();
     if (!persistent) return Promise.resolve(true);
     const refused = (error) => {
       changed = true;
@@ -108,9 +133,11 @@ Module.morvin = (() => {
     const finish = () => {
       if (done) return;
       done = true;
-      track();
-      changed = false;
-      removeRunDependency('morvin-files');
+      locked.then(() => keeping.restore(directory, persistent)).then(() => {
+        track();
+        changed = false;
+        removeRunDependency('morvin-files');
+      });
     };
     if (typeof indexedDB === 'undefined' || indexedDB === null) {
       inMemory('no IndexedDB');
@@ -133,8 +160,13 @@ Module.morvin = (() => {
 
   // A second tab on the same directory would undo the first one's changes: the first one keeps
   // it, the second says so and does not start.
+  let heldLock = () => {};
+  const locked = new Promise((resolve) => { heldLock = resolve; });
   const lock = () => {
-    if (!navigator.locks) return;
+    if (!navigator.locks) {
+      heldLock();
+      return;
+    }
     addRunDependency('morvin-lock');
     navigator.locks.request('morvin-directory', { ifAvailable: true }, (held) => {
       if (!held) {
@@ -142,6 +174,7 @@ Module.morvin = (() => {
         document.body.classList.add('blocked');
         return undefined;
       }
+      heldLock();
       removeRunDependency('morvin-lock');
       return new Promise(() => {});  // held while the page lives
     });
@@ -149,11 +182,12 @@ Module.morvin = (() => {
 
   // The canvas: the largest 4:3 box in the stage, in whole device pixels, width a multiple of
   // 4 so that the height is exactly three quarters of it.
+  const Ring = 3;  // CSS pixels kept around the canvas for its focus outline
   const fit = () => {
     const box = stage.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    let w = box.width;
-    if (w * 3 > box.height * 4) w = box.height * 4 / 3;
+    let w = box.width - 2 * Ring;
+    if (w * 3 > (box.height - 2 * Ring) * 4) w = (box.height - 2 * Ring) * 4 / 3;
     const pixels = Math.max(320, Math.floor(w * ratio / 4) * 4);
     canvas.style.width = pixels / ratio + 'px';
     canvas.style.height = pixels * 3 / 4 / ratio + 'px';
@@ -190,7 +224,7 @@ Module.morvin = (() => {
     const r = canvas.getBoundingClientRect();
     const x = (e.clientX - r.left) * canvas.width / r.width;
     const y = (e.clientY - r.top) * canvas.height / r.height;
-    const now = e.buttons & 7;
+    const now = strip.pressAs(e.buttons & 7);
     if (now === buttons) {
       Module._morvin_mouse(x, y, 0, 0);
     } else {
@@ -201,6 +235,81 @@ Module.morvin = (() => {
     }
     wakeUp();
   };
+
+  // A key as the program takes it from a KeyboardEvent's code and key.
+  const sendKey = (code, key) => {
+    withStrings((c, k) => Module._morvin_key(c, k, 0, 0), code, key);
+    wakeUp();
+  };
+
+  // The strip of buttons for touch and small screens: the next press as the right button or as
+  // both (the palette editor's chord), the view switch, and a text field that raises the
+  // on-screen keyboard and feeds what is typed to the program's prompts.
+  const strip = (() => {
+    let next = 0;  // the buttons the next press becomes; 0 for the press as it is
+    let held = 0;  // what the press being held was turned into
+    const bar = document.getElementById('touchbar');
+    const choose = (bits) => {
+      next = next === bits ? 0 : bits;
+      for (const other of bar.querySelectorAll('[data-press]')) {
+        other.setAttribute('aria-pressed', String(Number(other.dataset.press) === next));
+      }
+      canvas.focus();
+    };
+    const start = () => {
+      // Shown at the first touch or pen, also where the browser does not tell of a coarse
+      // pointer.
+      window.addEventListener('pointerdown', (e) => {
+        if (e.pointerType !== 'mouse') document.body.classList.add('touch');
+      }, true);
+      for (const b of bar.querySelectorAll('[data-press]')) {
+        b.addEventListener('click', () => choose(Number(b.dataset.press)));
+      }
+      document.getElementById('view').addEventListener('click', () => {
+        sendKey('Escape', 'Escape');
+        canvas.focus();
+      });
+      const field = document.getElementById('typing');
+      document.getElementById('keyboard').addEventListener('click', () => field.focus());
+      // The field always holds one blank, so that a Backspace has something to delete.
+      const reset = () => { field.value = ' '; };
+      reset();
+      field.addEventListener('input', (e) => {
+        if (e.inputType && e.inputType.startsWith('delete')) {
+          sendKey('Backspace', 'Backspace');
+        } else {
+          for (const c of field.value.slice(1)) sendKey('', c);
+        }
+        reset();
+      });
+      field.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter' || e.key === 'Escape') {
+          e.preventDefault();
+          sendKey(e.key, e.key);
+        }
+      });
+      document.getElementById('typing-form').addEventListener('submit', (e) => {
+        e.preventDefault();
+        sendKey('Enter', 'Enter');
+      });
+    };
+    return {
+      start,
+      // The buttons of a reading: a press while a choice is made becomes the chosen buttons
+      // until it is let go; the choice is used once.
+      pressAs: (bits) => {
+        if (bits === 0) {
+          held = 0;
+          return 0;
+        }
+        if (held === 0 && buttons === 0 && next !== 0) {
+          held = next;
+          choose(next);
+        }
+        return held !== 0 ? held : bits;
+      },
+    };
+  })();
 
   const listen = () => {
     canvas.addEventListener('pointerdown', (e) => {
@@ -217,7 +326,7 @@ Module.morvin = (() => {
     }
     canvas.addEventListener('mousedown', (e) => e.preventDefault());  // no middle-click scroll
     canvas.addEventListener('keydown', (e) => {
-      if (e.ctrlKey || e.metaKey) return;  // the browser's own
+      if (e.ctrlKey || e.metaKey || e.key === 'Tab') return;  // the browser's own; Tab leaves
       const taken = withStrings((code, key) => Module._morvin_key(code, key, e.altKey ? 1 : 0,
         e.getModifierState('NumLock') ? 1 : 0), e.code, e.key);
       if (taken) {
@@ -226,10 +335,59 @@ Module.morvin = (() => {
       }
     });
     window.addEventListener('pagehide', () => Module._morvin_closed && Module._morvin_closed());
+    strip.start();
     new ResizeObserver(fit).observe(stage);
     window.addEventListener('resize', fit);
     fit();
     canvas.focus();
+  };
+
+  // What the page loads, shown while it loads: morvin.wasm as it comes (its size when the
+  // server says it), then the directory from IndexedDB. A page opened from a file gets neither
+  // and says what to do instead.
+  const loading = document.getElementById('loading');
+  const loadingSays = (text, done, total) => {
+    loading.querySelector('.what').textContent = text;
+    const bar = loading.querySelector('progress');
+    if (total > 0) {
+      bar.max = total;
+      bar.value = Math.min(done, total);
+    } else {
+      bar.removeAttribute('value');
+    }
+  };
+  const wasmUrl = new URL('morvin.wasm', document.currentScript ? document.currentScript.src
+    : location.href);
+  Module.instantiateWasm = (imports, receive) => {
+    if (location.protocol === 'file:') {
+      loading.hidden = true;
+      document.getElementById('fromfile').hidden = false;
+      return {};
+    }
+    (async () => {
+      const response = await fetch(wasmUrl);
+      if (!response.ok) throw new Error(wasmUrl + ': ' + response.status + ' ' + response.statusText);
+      // A compressed answer's length is not the length read.
+      const total = response.headers.get('Content-Encoding') ? 0
+        : Number(response.headers.get('Content-Length')) || 0;
+      let got = 0;
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          got += chunk.length;
+          loadingSays('Loading MORVIN: ' + Math.round(got / 1024) + ' KB' +
+            (total > 0 ? ' of ' + Math.round(total / 1024) + ' KB' : ''), got, total);
+          out.enqueue(chunk);
+        },
+      }));
+      const { instance, module } = await WebAssembly.instantiateStreaming(
+        new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+      loadingSays('Loading your files…', 0, 0);
+      receive(instance, module);
+    })().catch((error) => {
+      loadingSays('MORVIN could not be loaded (' + error.message + '). Reload the page to try ' +
+        'again.', 0, 0);
+    });
+    return {};
   };
 
   Module.preRun = Module.preRun || [];
@@ -237,7 +395,17 @@ Module.morvin = (() => {
     lock();
     mount();
   });
+  // The page's files kept for offline use, once the page has loaded.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        notice('This page will not work offline: ' + error.message);
+      });
+    });
+  }
+
   Module.onRuntimeInitialized = () => {
+    loading.hidden = true;
     listen();
     Module.morvinPanel.start();
   };
@@ -257,6 +425,7 @@ Module.morvin = (() => {
       return was;
     },
     waitForInput: (ms) => new Promise((resolve) => {
+      keeping.idle();
       const done = () => {
         clearTimeout(timer);
         wake = null;
@@ -276,9 +445,24 @@ Module.morvin = (() => {
         stage.requestFullscreen().catch(() => {});
       }
     },
+    picture: () => keeping.picture(),
+    readFile: (name) => {
+      panelReading = true;
+      try {
+        return FS.readFile(directory + '/' + name);
+      } finally {
+        panelReading = false;
+      }
+    },
     ended: (text) => {
       const ended = document.getElementById('ended');
       ended.querySelector('pre').textContent = text;
+      ended.querySelector('.where').textContent = persistent
+        ? 'Here "this directory" is this browser\'s storage for this page (' + location.origin +
+          '): your pictures are there at your next visit, listed in the Files panel, where ' +
+          'Download copies each one to your own disk.'
+        : 'This browser kept no files for this page: download your pictures from the Files ' +
+          'panel before you close it.';
       ended.hidden = false;
       document.body.classList.add('ended');
       Module.morvinPanel.refresh();

@@ -1,5 +1,7 @@
-// The file panel beside the canvas: the directory's files with their sizes, upload (a button and
-// dropping files onto the page), download, delete, and the picture as PNG.
+// The panel beside the canvas: the directory's files (the user's first, the program's own
+// folded away) with download and delete, upload (a button and dropping files onto the page), the
+// picture as PNG, and help. Each section is a <section> of index.html started here by its own
+// function; every action gives the keys back to the canvas.
 Module.morvinPanel = (() => {
   const MaxUpload = 64 * 1024 * 1024;
   const names = { 61: 'Disk full', 64: 'Bad file name' };
@@ -7,20 +9,33 @@ Module.morvinPanel = (() => {
   const dir = () => host().directory;
 
   const say = (text) => host().notice(text);
+  const backToCanvas = () => host().canvas.focus();
+
+  const ownFile = (name) => host().withStrings((n) => Module._morvin_own_file(n), name) !== 0;
 
   const files = () => FS.readdir(dir())
-    .filter((name) => name !== '.' && name !== '..')
+    .filter((name) => name !== '.' && name !== '..' && !name.startsWith('.'))
     .map((name) => ({ name, stat: FS.stat(dir() + '/' + name) }))
     .filter((f) => FS.isFile(f.stat.mode))
     .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
 
+  // A panel button's action, then the keys back to the canvas.
+  const act = (b, action) => {
+    b.addEventListener('click', async () => {
+      try {
+        await action();
+      } finally {
+        backToCanvas();
+      }
+    });
+    return b;
+  };
   const button = (text, label, action) => {
     const b = document.createElement('button');
     b.type = 'button';
     b.textContent = text;
     b.setAttribute('aria-label', label);
-    b.addEventListener('click', action);
-    return b;
+    return act(b, action);
   };
 
   const save = (blob, name) => {
@@ -33,12 +48,11 @@ Module.morvinPanel = (() => {
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   };
 
-  // The listing brought up to date in place: an entry stays the same element while its file
-  // is there, so a button is never replaced under the pointer.
-  const refresh = () => {
-    const list = document.getElementById('files');
+  // One list brought up to date in place: an entry stays the same element while its file is
+  // there, so a button is never replaced under the pointer.
+  const refreshList = (list, shownFiles) => {
     const shown = new Map([...list.children].map((li) => [li.dataset.name, li]));
-    const items = files().map((f) => {
+    const items = shownFiles.map((f) => {
       let item = shown.get(f.name);
       if (!item) {
         item = document.createElement('li');
@@ -63,9 +77,21 @@ Module.morvinPanel = (() => {
     });
   };
 
+  // The user's files first; the program's own (its work files, TOOLS.ICO, DEFAULT.PAL and the
+  // manual) in a folded list of their own.
+  const refresh = () => {
+    const all = files();
+    const own = all.filter((f) => ownFile(f.name) || f.name === 'MORVIN.DOC');
+    const mine = all.filter((f) => !own.includes(f));
+    refreshList(document.getElementById('files'), mine);
+    refreshList(document.getElementById('own-files'), own);
+    document.getElementById('own-count').textContent = String(own.length);
+    document.getElementById('no-files').hidden = mine.length > 0;
+  };
+
   const download = (name) => {
     try {
-      save(new Blob([FS.readFile(dir() + '/' + name)]), name);
+      save(new Blob([host().readFile(name)]), name);
     } catch (e) {
       say(name + ' cannot be read.');
     }
@@ -83,8 +109,9 @@ Module.morvinPanel = (() => {
     refresh();
   };
 
-  // One file of an upload: its name by the program's own rules, its bytes written whole before
-  // the directory is synced, so IndexedDB holds the old file or the new one.
+  // One file of an upload: its name by the program's own rules for a typed name, a file of
+  // that name replaced only when the user says so, its bytes written whole before the directory
+  // is synced, so IndexedDB holds the old file or the new one.
   const upload = async (file) => {
     if (file.size > MaxUpload) {
       say(file.name + ' is ' + file.size.toLocaleString('en') +
@@ -107,8 +134,15 @@ Module.morvinPanel = (() => {
       file.name);
     if (answer.startsWith('!')) {
       const number = Number(answer.replace(/\D+/g, ''));
-      say(file.name + ': MORVIN cannot use this name (' + answer.slice(1) +
-        (names[number] ? ', ' + names[number] : '') + ').');
+      say(JSON.stringify(file.name) + ': MORVIN cannot use this name (' + answer.slice(1) +
+        (names[number] ? ', ' + names[number] : '') +
+        '). A name needs an extension, such as PIC.BSV or PHOTO.GIF.');
+      return;
+    }
+    if (FS.analyzePath(dir() + '/' + answer).exists &&
+        !window.confirm(answer + ' is there already. Replace it with the uploaded ' + file.name +
+          '? The old ' + answer + ' cannot be brought back.')) {
+      say(answer + ' kept; ' + file.name + ' not uploaded.');
       return;
     }
     try {
@@ -125,26 +159,28 @@ Module.morvinPanel = (() => {
 
   const uploadAll = async (list) => {
     for (const file of Array.from(list)) await upload(file);
+    backToCanvas();
   };
 
-  // The picture as the user sees it: 320x200 (640x200 in the text mode) or scaled as shown.
-  const png = (scaled) => {
-    const canvas = document.getElementById('screen');
-    if (scaled) {
-      canvas.toBlob((blob) => save(blob, 'MORVIN.png'), 'image/png');
+  // The picture itself, 320x200 as the full-screen view holds it, or the part of it the normal
+  // view shows in its canvas box; never the toolbar or the pointer.
+  const png = (box) => {
+    const picture = host().picture();
+    if (!picture) {
+      say('There is no picture yet: start MORVIN first.');
       return;
     }
-    const w = Module._morvin_picture_width(), h = Module._morvin_picture_height();
-    if (w === 0) return;
-    const small = document.createElement('canvas');
-    small.width = w;
-    small.height = h;
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, Module._morvin_picture(), w * h * 4);
-    small.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
-    small.toBlob((blob) => save(blob, 'MORVIN-' + w + 'x' + h + '.png'), 'image/png');
+    const whole = new ImageData(picture.rgba(), 320, 200);
+    const out = document.createElement('canvas');
+    out.width = box.w;
+    out.height = box.h;
+    out.getContext('2d').putImageData(whole, -box.x, -box.y);
+    out.toBlob((blob) => save(blob, box.file), 'image/png');
   };
+  const WholePicture = { x: 0, y: 0, w: 320, h: 200, file: 'MORVIN-picture.png' };
+  const CanvasBox = { x: 51, y: 1, w: 268, h: 134, file: 'MORVIN-canvas.png' };
 
-  const start = () => {
+  const startUpload = () => {
     const input = document.getElementById('upload');
     input.addEventListener('change', async () => {
       await uploadAll(input.files);
@@ -155,8 +191,20 @@ Module.morvinPanel = (() => {
       e.preventDefault();
       if (e.dataTransfer && e.dataTransfer.files.length > 0) uploadAll(e.dataTransfer.files);
     });
-    document.getElementById('png').addEventListener('click', () => png(false));
-    document.getElementById('png-scaled').addEventListener('click', () => png(true));
+  };
+
+  const startExport = () => {
+    act(document.getElementById('png'), () => png(WholePicture));
+    act(document.getElementById('png-canvas'), () => png(CanvasBox));
+  };
+
+  const start = () => {
+    startUpload();
+    startExport();
+    // The help and the folded lists give the keys back once opened or closed.
+    for (const d of document.querySelectorAll('#panel details')) {
+      d.addEventListener('toggle', () => { if (!d.open) backToCanvas(); });
+    }
     refresh();
     Module.morvinConvert.start();
     Module.morvinFolder.start();

@@ -2,13 +2,16 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <span>
 #include <vector>
 
+#include "formats/bsv.h"
 #include "formats/errors.h"
+#include "formats/palette.h"
 #include "hosts/clock.h"
 #include "hosts/composer.h"
 #include "hosts/keys.h"
@@ -76,6 +79,54 @@ class CanvasPresenter : public Presenter {
 
 WebBackend::Page* thePage = nullptr;
 
+// The whole picture in the forms the page takes it: RGBA for a PNG, a BSV file that Load B
+// brings back whole, the palette file of its colours, and a fingerprint that tells whether it
+// changed. The page reads `fields`: the RGBA's address, the BSV's address and length, the
+// palette file's address and length, the fingerprint.
+struct WholePictureData {
+  std::array<std::uint8_t, Screen::Width * Screen::Height> pixels{};
+  std::array<Rgb, 256> palette{};
+  std::vector<std::uint8_t> rgba, bsv, pal;
+  std::array<std::uint32_t, 6> fields{};
+
+  void Encode() {
+    rgba.resize(pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const Rgb& c = palette[pixels[i]];
+      rgba[4 * i] = static_cast<std::uint8_t>(Level8(c.r));
+      rgba[4 * i + 1] = static_cast<std::uint8_t>(Level8(c.g));
+      rgba[4 * i + 2] = static_cast<std::uint8_t>(Level8(c.b));
+      rgba[4 * i + 3] = 0xFF;
+    }
+    const std::vector<std::uint8_t> block = MakeBlock(Screen::Width, Screen::Height, pixels);
+    bsv = BsvFile(block, block.size());
+    std::array<PackedColor, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = PackColour(palette[i].r, palette[i].g, palette[i].b);
+    }
+    pal.clear();
+    WritePaletteSlots(pal, table);
+    // FNV-1a over the pixels and the palette.
+    std::uint32_t hash = 2166136261u;
+    const auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619u; };
+    for (std::uint8_t v : pixels) mix(v);
+    for (const Rgb& c : palette) {
+      mix(c.r);
+      mix(c.g);
+      mix(c.b);
+    }
+    const auto at = [](const std::vector<std::uint8_t>& v) {
+      return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(v.data()));
+    };
+    fields = {at(rgba),
+              at(bsv),
+              static_cast<std::uint32_t>(bsv.size()),
+              at(pal),
+              static_cast<std::uint32_t>(pal.size()),
+              hash};
+  }
+};
+
 // Waits until every change of the directory since the last sync is in IndexedDB; false when
 // IndexedDB refused it (the quota full).
 bool SyncFiles() {
@@ -98,8 +149,8 @@ class WebBackend::Page {
   }
 
   DeviceInput Poll(PollKind, bool mayWait) {
+    ShowIfDue();  // a frame is not held back for IndexedDB
     SyncFiles();
-    ShowIfDue();
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
       // A frame held for the next animation frame wakes the wait then.
@@ -145,14 +196,10 @@ class WebBackend::Page {
   }
 
   void Resized() { composer_.Invalidate(); }
-  const FrameComposer& composer() const { return composer_; }
   void Closed() { state_.windowClosed = true; }
 
-  std::string UploadName(const std::string& name) const {
-    if (!uploadName_) return {};
-    return uploadName_(name);
-  }
-  void SetUploadName(WebBackend::UploadName rule) { uploadName_ = std::move(rule); }
+  const WebBackend::Services& services() const { return services_; }
+  void SetServices(WebBackend::Services services) { services_ = std::move(services); }
 
  private:
   // At most one update per animation frame, the first as soon as it is composed.
@@ -165,7 +212,7 @@ class WebBackend::Page {
   DeviceInput state_;
   MouseEvents mouseEvents_;
   std::chrono::steady_clock::time_point lastTurn_{};
-  WebBackend::UploadName uploadName_;
+  WebBackend::Services services_;
 };
 
 std::filesystem::path WebBackend::Directory() {
@@ -194,8 +241,8 @@ double WebBackend::secondsSinceMidnight() {
   return LocalSecondsSinceMidnight();
 }
 
-void WebBackend::SetUploadName(UploadName rule) {
-  page_->SetUploadName(std::move(rule));
+void WebBackend::SetServices(Services services) {
+  page_->SetServices(std::move(services));
 }
 
 void WebBackend::Ended(const std::string& text) {
@@ -226,26 +273,31 @@ EMSCRIPTEN_KEEPALIVE void morvin_closed() {
   if (thePage != nullptr) thePage->Closed();
 }
 
-// The picture as last composed, 320x200 or 640x200, in the canvas's RGBA byte order.
-EMSCRIPTEN_KEEPALIVE const void* morvin_picture() {
-  return thePage != nullptr ? thePage->composer().picture().data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE int morvin_picture_width() {
-  return thePage != nullptr ? thePage->composer().width() : 0;
-}
-EMSCRIPTEN_KEEPALIVE int morvin_picture_height() {
-  return thePage != nullptr ? thePage->composer().height() : 0;
-}
-
 // The name an upload takes, or "!" and why the program cannot use it.
 EMSCRIPTEN_KEEPALIVE const char* morvin_upload_name(const char* name) {
   static std::string answer;
   try {
-    answer = thePage != nullptr ? thePage->UploadName(name) : std::string(name);
+    const auto& rule = thePage != nullptr ? thePage->services().uploadName : nullptr;
+    answer = rule ? rule(name) : std::string("!the program is not running");
   } catch (const NumberedError& e) {
     answer = "!" + std::string(e.what());
   }
   return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int morvin_own_file(const char* name) {
+  const auto& own = thePage != nullptr ? thePage->services().ownFile : nullptr;
+  return own && own(name) ? 1 : 0;
+}
+
+// The whole picture as it stands: its 320x200 pixel bytes and palette, from which the page takes
+// its PNG, its recovery copy and whether anything changed. Null while there is none.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* morvin_whole_picture() {
+  static WholePictureData data;
+  const auto& picture = thePage != nullptr ? thePage->services().picture : nullptr;
+  if (!picture || !picture(data.pixels, data.palette)) return nullptr;
+  data.Encode();
+  return data.fields.data();
 }
 
 }  // extern "C"

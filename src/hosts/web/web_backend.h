@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "machine/backend.h"
 
@@ -20,6 +24,18 @@ class WebBackend : public Backend {
   // What an uploaded file's name becomes in the directory, by the program's own name rules;
   // throws NumberedError when the program could not use it.
   using UploadName = std::function<std::string(const std::string& name)>;
+  // Whether the name is one of the program's own files (work files, TOOLS.ICO, DEFAULT.PAL).
+  using OwnFile = std::function<bool(std::string_view name)>;
+  // The whole 320x200 picture as it stands, whichever view is up, and its palette; false while
+  // there is none (the welcome and closing screens).
+  using WholePicture = std::function<bool(std::span<std::uint8_t, Screen::Width * Screen::Height>,
+                                          std::array<Rgb, 256>&)>;
+  // What the page asks of the program while it runs.
+  struct Services {
+    UploadName uploadName;
+    OwnFile ownFile;
+    WholePicture picture;
+  };
 
   WebBackend();
   ~WebBackend() override;
@@ -34,7 +50,7 @@ class WebBackend : public Backend {
   // false when it refused them (the quota full), which a save takes for the disk full.
   static bool KeepFiles();
 
-  void SetUploadName(UploadName rule);
+  void SetServices(Services services);
   // The program has ended: every change reaches IndexedDB, then the page shows the closing text
   // and a button that starts the program again.
   void Ended(const std::string& text);

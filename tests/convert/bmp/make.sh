@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the BMP fixtures of the converter's reader tests: files of every depth written by
 # ImageMagick (im_*) and Pillow (pil_*), and the kinds neither writes made here from theirs
-# (made_*: RLE4, 16-bit 5-5-5 without masks, top-down rows). Each NAME.bmp has NAME.png beside
+# (made_*: RLE4, 16-bit 5-5-5 without masks, top-down rows, OS/2's version 2 header), and OS/2's
+# version 1 bitmaps by ImageMagick (os2_*). Each NAME.bmp has NAME.png beside
 # it, the colours Pillow reads from it, where ImageMagick must agree (to one level for 16 bits,
 # which the two widen differently). The files are committed; this script only records how they
 # were made.
@@ -22,6 +23,10 @@ $C "$T/src.png" -type truecolor BMP3:im_24.bmp
 $C "$T/src.png" -define bmp:subtype=RGB565 BMP:im_565.bmp
 $C "$T/src.png" -define bmp:subtype=RGB555 BMP:im_555_bitfields.bmp
 $C "$T/src.png" -alpha set -channel A -fx 'i/w' +channel BMP:im_32_alpha.bmp
+$C "$T/src.png" -monochrome BMP2:os2_1.bmp
+$C "$T/src.png" -colors 16 BMP2:os2_4.bmp
+$C "$T/src.png" -colors 200 BMP2:os2_8.bmp
+$C "$T/src.png" -type truecolor BMP2:os2_24.bmp
 
 /usr/bin/python3 - "$T/src.png" <<'PY'
 import struct, sys
@@ -93,11 +98,23 @@ for name, out in [("pil_8.bmp", "made_8_topdown.bmp"), ("pil_24.bmp", "made_24_t
     b[22:26] = struct.pack("<i", -height)
     b[at:at + height * stride] = b"".join(reversed(rows))
     open(out, "wb").write(bytes(b))
+
+# OS/2's version 2: Pillow's 8-bit file with its 40-byte header grown to 64, the rest 0.
+b = bytearray(open("pil_8.bmp", "rb").read())
+at, = struct.unpack("<I", b[10:14])
+b = b[:14] + struct.pack("<I", 64) + b[18:54] + bytes(24) + b[54:]
+b[2:6] = struct.pack("<I", len(b))
+b[10:14] = struct.pack("<I", at + 24)
+open("made_os2v2_8.bmp", "wb").write(bytes(b))
 PY
 
-# The references: Pillow's reading of each file, with which ImageMagick's must agree.
+# The references: Pillow's reading of each file, with which ImageMagick's must agree (ImageMagick
+# misreads OS/2's version 2 header: there the pixels of the file it was made from must agree).
 for f in *.bmp; do
-  $C "$f" -depth 8 "rgb:$T/magick.rgb"
+  case $f in
+    made_os2v2_8.bmp) $C pil_8.bmp -depth 8 "rgb:$T/magick.rgb" ;;
+    *) $C "$f" -depth 8 "rgb:$T/magick.rgb" ;;
+  esac
   /usr/bin/python3 - "$f" "${f%.bmp}.png" "$T/magick.rgb" <<'PY'
 import sys
 from PIL import Image
