@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/toolframe.h"
 #include "loadsave/gif.h"
 #include "loadsave/loadsave.h"
-#include "frame/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "program/answer.h"
 #include "frame/toolframe.h"
+#include "program/answer.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

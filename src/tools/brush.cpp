@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "program/pointer.h"
 #include "frame/toolframe.h"
+#include "program/pointer.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -1,5 +1,5 @@
-#include "program/pointer.h"
 #include "frame/toolframe.h"
+#include "program/pointer.h"
 #include "tools/tools.h"
 
 namespace morvin {

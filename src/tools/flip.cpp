@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "program/answer.h"
 #include "frame/toolframe.h"
+#include "program/answer.h"
 #include "tools/tools.h"
 
 namespace morvin {

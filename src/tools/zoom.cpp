@@ -1,8 +1,8 @@
 #include <string>
 
 #include "colour/colorbar.h"
-#include "program/pointer.h"
 #include "frame/toolframe.h"
+#include "program/pointer.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

@@ -74,8 +74,8 @@ TEST(Manual, ItsTableOfPromptsListsEveryPromptOfTheProgramAndNoOther) {
     EXPECT_TRUE(manual.count(prompt)) << "not in the manual's table of prompts: " << prompt;
   }
   for (const std::string& prompt : manual) {
-    EXPECT_TRUE(program.count(prompt)) << "the manual lists a prompt the program never asks: "
-                                       << prompt;
+    EXPECT_TRUE(program.count(prompt))
+        << "the manual lists a prompt the program never asks: " << prompt;
   }
 }
 

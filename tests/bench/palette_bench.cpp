@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "colour/palettefile.h"
-#include "harness/scenario.h"
 #include "frame/toolframe.h"
+#include "harness/scenario.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

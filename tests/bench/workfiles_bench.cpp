@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "harness/scenario.h"
 #include "frame/toolframe.h"
+#include "harness/scenario.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {
