@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "colour/palettebranch.h"
 #include "colour/palettefile.h"
 #include "frame/toolframe.h"
 #include "harness/scenario.h"
