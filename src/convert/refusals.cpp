@@ -66,4 +66,21 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
   if (o_.at && o_.tiles) throw UsageError{"--at does not go with --tiles: the tiles are laid out"};
 }
 
+void Conversion::MrgOnScreen(const Input& in, Kind from, const IndexedPicture& pic, int x, int y) {
+  const bool fits = x + pic.width <= ScreenWidth && y + pic.height <= ScreenHeight;
+  if (!fits && from == Kind::Bsv && !o_.tiles) {
+    const BsvInput bsv = LoadBsv(in);
+    const int blocks = BlockCount(in, bsv);
+    if (blocks > 1) {
+      const std::string block = SizeText(bsv.sheet.width, bsv.sheet.height);
+      throw FileError{
+          in.name, "the " + std::to_string(blocks) + " blocks of " + block + " side by side, " +
+                       SizeText(pic.width, pic.height) + " at " + std::to_string(x) + "," +
+                       std::to_string(y) + ", reach off the 320x200 screen (--tiles " + block +
+                       (o_.at ? ", without --at," : "") + " lays them out in rows of the screen)"};
+    }
+  }
+  OnScreen(in.name, pic.width, pic.height, x, y);
+}
+
 }  // namespace morvin
