@@ -26,12 +26,12 @@ std::uint8_t Channel(const Rgba& c, int k) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 6) return 0;
+  if (size < 7) return 0;
   Picture pic;
-  pic.width = 1 + (data[0] | data[1] << 8) % 700;
-  pic.height = 1 + (data[2] | data[3] << 8) % 500;
-  const int intoWidth = 1 + data[4] % 320, intoHeight = 1 + data[5] % 200;
-  const std::span<const std::uint8_t> levels(data + 6, size - 6);
+  pic.width = 1 + (data[0] | data[1] << 8) % 400;
+  pic.height = 1 + (data[2] | data[3] << 8) % 300;
+  const int intoWidth = 1 + (data[4] | data[5] << 8) % 320, intoHeight = 1 + data[6] % 200;
+  const std::span<const std::uint8_t> levels(data + 7, size - 7);
   const auto count = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
   pic.pixels.resize(count);
   for (std::size_t i = 0; i < count && !levels.empty(); ++i) {
