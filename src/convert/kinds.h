@@ -26,6 +26,7 @@ struct KindRow {
   Kind kind;
   bool read, written;
   bool sniffed;                        // standard input's bytes show the kind without --from
+  bool clear;                          // a picture written shows its transparent index clear
   std::optional<PictureKind> reader;   // a picture's reader
   PictureWriter writer;                // a picture's writer
   std::optional<PaletteKind> palette;  // the palette kind written (.pal: MORVIN's)

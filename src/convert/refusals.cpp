@@ -29,6 +29,8 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
   }
   const bool picture = from == Kind::Picture;
   const std::string scaled = "a " + ListOf(Kind::Picture, true, true) + " output";
+  const std::string clear = "a picture input, and a BSV written as " +
+                            ListRows([](const KindRow& r) { return r.clear; }, true);
   const bool bas = to == Kind::Bas || o_.basic;
   const bool blocks = picture && (to == Kind::Bsv || to == Kind::Bas);
   struct Rule {
@@ -42,8 +44,7 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
       {"--colours", picture, "a picture input (its new palette)"},
       {"--dither", picture, "a picture input"},
       {"--match", picture, "a picture input"},
-      {"--transparent", picture || (from == Kind::Bsv && (outExt == ".png" || outExt == ".gif")),
-       "a picture input, and a BSV written as PNG or GIF"},
+      {"--transparent", picture || (from == Kind::Bsv && written->clear), clear.c_str()},
       {"--crop", picture, "a picture input"},
       {"--fit", picture, "a picture input"},
       {"--scale", to == Kind::Picture, scaled.c_str()},

@@ -13,6 +13,7 @@
 #include "convert/commandline.h"
 #include "convert/convert_run.h"
 #include "convert/encode_test_util.h"
+#include "formats/bsv.h"
 
 namespace morvin {
 
@@ -198,6 +199,35 @@ TEST(Kinds, StandardInputIsFoundByContentExactlyForTheRowsTheTableSays) {
     const bool listed =
         std::regex_search(needsFrom, std::regex("\\" + std::string(r.extension) + "\\b"));
     EXPECT_EQ(listed, !r.sniffed) << needsFrom;
+  }
+}
+
+// A BSV written as each picture kind with --transparent: taken, and the colour shown clear,
+// exactly by the rows the table says show it; refused for the others, naming the first ones.
+TEST(Kinds, TransparencyIsWrittenByExactlyTheRowsTheTableSays) {
+  Scratch dir;
+  const Bytes pixels = {5, 1, 5, 2, 3, 5};
+  const Bytes block = MakeBlock(3, 2, pixels);
+  Write("T.BSV", BsvFile(block, block.size()));
+  for (const KindRow& r : KindTable()) {
+    if (r.kind != Kind::Picture || !r.written) continue;
+    SCOPED_TRACE(r.extension);
+    const std::string out = std::string("t") + r.extension;
+    const Result got = Convert({"T.BSV", out, "--transparent", "5"});
+    if (!r.clear) {
+      EXPECT_EQ(got.status, 2);
+      EXPECT_NE(got.err.find("--transparent applies to a picture input, and a BSV written as " +
+                             ListRows([](const KindRow& k) { return k.clear; }, true)),
+                std::string::npos)
+          << got.err;
+      continue;
+    }
+    ASSERT_EQ(got.status, 0) << got.err;
+    const Picture pic = ReadPicture(Read(out), *r.reader);
+    ASSERT_EQ(pic.pixels.size(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      EXPECT_EQ(IsTransparent(pic.pixels[i]), pixels[i] == 5) << i;
+    }
   }
 }
 
