@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "formats/ownfiles.h"
 #include "machine/dosfiles.h"
 
 namespace morvin {
@@ -19,9 +19,6 @@ namespace morvin {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The files a directory needs from the installed ones; the program makes the rest itself.
-constexpr std::array<const char*, 3> DataFiles = {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"};
 
 std::string Failure(const fs::path& file, const std::string& reason) {
   return file.string() + ": " + reason;
@@ -65,8 +62,8 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::str
 
 fs::path DataDirectory(const fs::path& executable) {
   if (!executable.is_absolute()) return {};  // not known
-  const fs::path bin = executable.parent_path();
-  const fs::path installed = bin.parent_path() / "share" / "morvin";
+  fs::path bin = executable.parent_path();
+  fs::path installed = bin.parent_path() / "share" / "morvin";
   std::error_code ec;
   if (fs::is_directory(installed, ec)) return installed;
   return bin;

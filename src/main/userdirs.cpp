@@ -43,7 +43,7 @@ fs::path UserPicturesDir(const Environment& env, const fs::path& home) {
     if (const auto fromEnv = env("XDG_PICTURES_DIR")) found = *fromEnv;
   }
   if (found.empty()) return {};
-  const fs::path pictures = fs::path(found).lexically_normal();
+  fs::path pictures = fs::path(found).lexically_normal();
   if (pictures == home.lexically_normal() || pictures == (home / "").lexically_normal()) {
     return {};
   }

@@ -15,7 +15,8 @@ constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
 // The undo files are checked by the undo itself, which leaves the picture alone when one is
 // damaged; they are not rebuilt.
 bool KeepsCopy(std::string_view file) {
-  return !DosDir::SameName(file, UndoFile) && !DosDir::SameName(file, Undo2File);
+  return std::none_of(UndoFiles.begin(), UndoFiles.end(),
+                      [file](const char* undo) { return DosDir::SameName(file, undo); });
 }
 
 void EnterFullScreen(Program& p) {
@@ -103,7 +104,7 @@ void SetUpWorkFiles(Program& p) {
   p.dir.SetOwnFiles(std::move(work), std::move(data));
   p.dir.RemoveDeadTemporaries();
   // The tool files of a run that was killed: every one is written before it is read.
-  for (const char* left : {IconFile, BlockFile, ZoomFile, MergeFile}) {
+  for (const char* left : ToolFiles) {
     try {
       p.dir.Remove(left);
     } catch (const NumberedError&) {

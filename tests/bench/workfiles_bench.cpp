@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/toolframe.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "colour/palettebranch.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
+#include "program/input.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {
@@ -116,7 +117,7 @@ TEST(PaletteLoad, PlainLoadKeepsTheColourIndexes) {
   s.run();
   EXPECT_EQ(s.pixel(100, 50), 100);
   ExpectRegister(s, 100, {36, 27, 7});
-  EXPECT_EQ(s.state().paletteName, "cga");
+  EXPECT_EQ(s.state().paletteFile.paletteName, "cga");
 }
 
 TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndNeitherMadeNorRemoved) {

@@ -201,7 +201,7 @@ TEST(KilledSave, ToolWorkFilesOfAKilledRunAreRemovedAtStart) {
 class Outside {
  public:
   fs::path put(const std::string& name, const Bytes& bytes) const {
-    const fs::path file = dir_.path() / name;
+    fs::path file = dir_.path() / name;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
