@@ -39,9 +39,12 @@ void RemoveTemporaryFiles(Program& p) {
   }
 }
 
+// Names the file the error is about when it carries one (a work file that is another user's
+// entry, say), so the user knows what to remove.
 std::string StartUpMessage(const NumberedError& e, const char* what) {
-  return std::string("MORVIN cannot start: ") + what + " (error " + std::to_string(e.number()) +
-         ")";
+  std::string message = std::string("MORVIN cannot start: ") + what;
+  if (!e.file().empty()) message += ": " + e.file();
+  return message + " (error " + std::to_string(e.number()) + ")";
 }
 
 }  // namespace

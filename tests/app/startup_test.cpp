@@ -110,6 +110,18 @@ TEST(StartUp, UnwritableWorkFilesEndWithAMessageAndNoHalfWrittenFile) {
   EXPECT_EQ(s.files(), DataFiles);
 }
 
+TEST(StartUp, AWorkFileThatCannotBeReplacedIsNamed) {
+  Scenario s;
+  std::filesystem::create_directories(s.dir() / "FULL.TMP" / "KEEP");
+  s.move(160, 150);
+  const auto status = s.run();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(s.stderrText().find("work files cannot be written here: FULL.TMP"), std::string::npos)
+      << s.stderrText();
+  EXPECT_TRUE(std::filesystem::is_directory(s.dir() / "FULL.TMP" / "KEEP"));
+}
+
 TEST(Quit, LeftAnswerEndsRemovingOnlyTheTemporaryFiles) {
   Scenario s;
   s.writeFile("PIC.BSV", PaintedBsv(2, 2, [](int, int) { return 1; }));
