@@ -244,7 +244,8 @@ TEST(PollKey, ShowsAChangeThatHasWaitedAFrame) {
   Read(m);
   const int before = b.presents();
   m.screen.SetPixel(5, 5, 9);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Well past a frame: the coarse clock the check reads may lag by a few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   // The clock is looked at on every 16th key check.
   for (int i = 0; i < 16; ++i) m.PollKey();
   EXPECT_EQ(b.presents(), before + 1);
