@@ -25,24 +25,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-std::vector<Rgba> Noise(int w, int h, std::uint32_t seed, bool holes = false) {
-  const auto pal = DistinctPalette();
-  std::vector<Rgba> px;
-  for (int i = 0; i < w * h; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    Rgba c = Colour8(pal[seed >> 24]);
-    if (holes && (seed >> 8) % 5 == 0) c.a = 0;
-    px.push_back(c);
-  }
-  return px;
-}
-
-Bytes BsvData(const Bytes& file) {
-  Bytes data(BsvMaxData);
-  data.resize(LoadBsvData(file, data));
-  return data;
-}
-
 // The block's pixels as PUT at (x, y) left them on the page.
 bool Shows(const BasicRun::Screen& page, const Bytes& block, int x, int y) {
   const int w = (block[0] | block[1] << 8) / 8, h = block[2] | block[3] << 8;

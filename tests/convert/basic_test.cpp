@@ -87,13 +87,6 @@ std::string Text(const Bytes& b) {
   return {b.begin(), b.end()};
 }
 
-// The BSV's data bytes.
-Bytes BsvData(const Bytes& file) {
-  Bytes data(BsvMaxData);
-  data.resize(LoadBsvData(file, data));
-  return data;
-}
-
 // The DATA elements as the array's bytes, the low byte first.
 Bytes ElementBytes(const std::vector<long>& values) {
   Bytes out;

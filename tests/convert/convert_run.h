@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/palettetext.h"
 #include "convert/picture.h"
+#include "formats/bsv.h"
 #include "formats/palette.h"
 #include "harness/tempdir.h"
 
@@ -113,6 +115,37 @@ inline std::array<PackedColor, 256> DistinctPalette() {
   }
   pal[0] = 0;
   return pal;
+}
+
+// w x h pixels of the palette's colours in a fixed pseudo-random order; with holes, about one in
+// five is transparent.
+inline std::vector<Rgba> Noise(int w, int h, std::uint32_t seed, bool holes = false) {
+  const auto pal = DistinctPalette();
+  std::vector<Rgba> px;
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    Rgba c = Colour8(pal[seed >> 24]);
+    if (holes && (seed >> 8) % 5 == 0) c.a = 0;
+    px.push_back(c);
+  }
+  return px;
+}
+
+// The reason a palette file of this kind is refused, empty when it is read.
+inline std::string ReadError(const Bytes& bytes, PaletteKind kind) {
+  try {
+    ReadPalette(bytes, kind);
+  } catch (const ConvertError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The BSV's data bytes.
+inline Bytes BsvData(const Bytes& file) {
+  Bytes data(BsvMaxData);
+  data.resize(LoadBsvData(file, data));
+  return data;
 }
 
 }  // namespace convert_run

@@ -12,24 +12,6 @@ namespace {
 
 using namespace convert_run;
 
-std::vector<Rgba> Noise(int w, int h, std::uint32_t seed, bool holes) {
-  const auto pal = DistinctPalette();
-  std::vector<Rgba> px;
-  for (int i = 0; i < w * h; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    Rgba c = Colour8(pal[seed >> 24]);
-    if (holes && (seed >> 8) % 5 == 0) c.a = 0;
-    px.push_back(c);
-  }
-  return px;
-}
-
-Bytes BsvData(const Bytes& file) {
-  Bytes data(BsvMaxData);
-  data.resize(LoadBsvData(file, data));
-  return data;
-}
-
 TEST(SheetRoundTrip, TheBlocksOfABsvBecomeASheetAndComeBackTheSame) {
   Scratch dir;
   Write("GAME.PAL", PalFile(DistinctPalette()));

@@ -15,12 +15,6 @@ using namespace convert_run;
 constexpr int ScreenW = 320, ScreenH = 200;
 using Screen = std::vector<std::uint8_t>;
 
-Bytes BsvData(const Bytes& file) {
-  Bytes data(BsvMaxData);
-  data.resize(LoadBsvData(file, data));
-  return data;
-}
-
 enum class Op { And, Or };
 
 // PUT (x, y), array(element), op: the block whose first byte is element's first.
