@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert_run.h"
 #include "convert/palettetext.h"
 #include "convert/picture.h"
 
@@ -13,18 +14,10 @@ namespace morvin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using convert_run::ReadError;
 
 Bytes Text(const std::string& s) {
   return {s.begin(), s.end()};
-}
-
-std::string ReadError(const Bytes& bytes, PaletteKind kind) {
-  try {
-    ReadPalette(bytes, kind);
-  } catch (const ConvertError& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(ConvertPalettes, WhatOtherToolsWriteIsReadInItsColours) {

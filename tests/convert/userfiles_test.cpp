@@ -19,15 +19,6 @@ namespace {
 
 using namespace convert_run;
 
-std::string ReadError(const Bytes& bytes, PaletteKind kind) {
-  try {
-    ReadPalette(bytes, kind);
-  } catch (const ConvertError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 TEST(UserPalettes, ARawPaletteOfEightBitLevelsFromPillowIsReadInItsColours) {
   Scratch dir;
   // Pillow's palette of a quantized picture, as its getpalette() gives it: 768 bytes of 8-bit
