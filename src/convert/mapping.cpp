@@ -567,15 +567,7 @@ Picture Crop(const Picture& picture, int x, int y, int w, int h) {
   out.height = h;
   out.palette = picture.palette;
   out.transparentIndex = picture.transparentIndex;
-  for (int row = y; row < y + h; ++row) {
-    const auto from = static_cast<std::ptrdiff_t>(row) * picture.width + x;
-    out.pixels.insert(out.pixels.end(), picture.pixels.begin() + from,
-                      picture.pixels.begin() + from + w);
-    if (!picture.indexes.empty()) {
-      out.indexes.insert(out.indexes.end(), picture.indexes.begin() + from,
-                         picture.indexes.begin() + from + w);
-    }
-  }
+  AppendRegion(picture, x, y, w, h, out);
   return out;
 }
 

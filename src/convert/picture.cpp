@@ -29,6 +29,18 @@ void FillFromIndexes(Picture& pic) {
   }
 }
 
+void AppendRegion(const Picture& from, int x, int y, int w, int h, Picture& to) {
+  const auto width = static_cast<std::ptrdiff_t>(w);
+  for (int row = y; row < y + h; ++row) {
+    const auto at = static_cast<std::ptrdiff_t>(row) * from.width + x;
+    to.pixels.insert(to.pixels.end(), from.pixels.begin() + at, from.pixels.begin() + at + width);
+    if (!from.indexes.empty()) {
+      to.indexes.insert(to.indexes.end(), from.indexes.begin() + at,
+                        from.indexes.begin() + at + width);
+    }
+  }
+}
+
 std::array<Rgba, 256> Colours8(const IndexedPicture& picture) {
   std::array<Rgba, 256> out{};
   for (std::size_t i = 0; i < 256; ++i) {

@@ -44,6 +44,10 @@ struct Picture {
   std::optional<int> transparentIndex;
 };
 
+// Appends the w x h rectangle of `from` at (x, y), row by row, to the pixels of `to` (and to its
+// indexes when `from` has them); the rectangle lies inside `from`.
+void AppendRegion(const Picture& from, int x, int y, int w, int h, Picture& to);
+
 // How 8-bit levels become 6-bit ones. A set of colours whose every level is a multiple of 4 is
 // a VGA palette written times 4 (252 for 63), as DOS tools store one, and is divided by 4; any
 // other set is rounded to the nearest level, which takes the levels of v * 255 / 63 exactly.

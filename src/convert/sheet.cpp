@@ -60,18 +60,9 @@ TileStrip CutTiles(const Picture& sheet, int tileWidth, int tileHeight, int gap,
   strip.height = tileHeight * out.count;
   strip.palette = sheet.palette;
   strip.transparentIndex = sheet.transparentIndex;
-  const auto w = static_cast<std::ptrdiff_t>(tileWidth);
   for (int k = 0; k < out.count; ++k) {
     const auto [x0, y0] = origin(k);
-    for (int y = y0; y < y0 + tileHeight; ++y) {
-      const auto from = static_cast<std::ptrdiff_t>(y) * sheet.width + x0;
-      strip.pixels.insert(strip.pixels.end(), sheet.pixels.begin() + from,
-                          sheet.pixels.begin() + from + w);
-      if (!sheet.indexes.empty()) {
-        strip.indexes.insert(strip.indexes.end(), sheet.indexes.begin() + from,
-                             sheet.indexes.begin() + from + w);
-      }
-    }
+    AppendRegion(sheet, x0, y0, tileWidth, tileHeight, strip);
   }
   return out;
 }
