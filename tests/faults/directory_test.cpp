@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults/files.h"
 #include "formats/errors.h"
 #include "harness/buttons.h"
 #include "harness/fixtures.h"
@@ -41,17 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-void Put(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using fault_files::Get;
+using fault_files::Put;
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;

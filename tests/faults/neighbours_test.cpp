@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults/files.h"
 #include "formats/errors.h"
 #include "formats/ownfiles.h"
 #include "harness/buttons.h"
@@ -41,19 +42,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using fault_files::Get;
+using fault_files::Put;
 
 constexpr uid_t Nobody = 65534;
-
-void Put(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 struct stat Lstat(const fs::path& path) {
   struct stat st {};
