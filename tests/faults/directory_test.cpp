@@ -40,10 +40,7 @@ namespace morvin {
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-using fault_files::Get;
-using fault_files::Put;
+using namespace fault_files;
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A whole file written or read in one go, for the tests that set up and inspect the directory.
+// The files of the directory tests set up and inspect, each written or read whole in one go.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,13 +12,16 @@ namespace morvin {
 
 namespace fault_files {
 
-inline void Put(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Put(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<std::uint8_t> Get(const std::filesystem::path& path) {
+inline Bytes Get(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
