@@ -1,5 +1,6 @@
 // MORVIN's page in Debian's Chromium headless, driven through puppeteer-core at a person's
 // timings, the screen read back from screenshots at the centres of the program's pixels.
+import assert from 'node:assert/strict';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -67,6 +68,19 @@ export async function launch() {
 export async function close(browser) {
   await browser.close();
   rmSync(browser.profile, { recursive: true, force: true });
+}
+
+// A fresh browser profile (so a fresh IndexedDB) with the page at url open for body; what the page
+// reported as an error fails the test.
+export async function withPageAt(url, body, options) {
+  const browser = await launch();
+  try {
+    const s = await new Session(browser, url).open(options);
+    await body(s, browser);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await close(browser);
+  }
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

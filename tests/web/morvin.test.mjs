@@ -6,7 +6,7 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, writeFileSync, truncate
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buildDir, buttons as B, close, decodePng, firefox, launch, serve, Session, sleep } from './lib.mjs';
+import { buildDir, buttons as B, close, decodePng, firefox, launch, serve, Session, sleep, withPageAt } from './lib.mjs';
 
 // Firefox runs the main cases; downloads, the network's switch and touch emulation are driven
 // through Chromium's DevTools protocol, and the long tour of every button runs once.
@@ -20,17 +20,7 @@ before(async () => {
 });
 after(() => server.close());
 
-// A fresh browser profile (so a fresh IndexedDB) for each test.
-async function withPage(body, options) {
-  const browser = await launch();
-  try {
-    const s = await new Session(browser, url).open(options);
-    await body(s, browser);
-    assert.deepEqual(s.errors, []);
-  } finally {
-    await close(browser);
-  }
-}
+const withPage = (body, options) => withPageAt(url, body, options);
 
 async function toolRuns(s, x = 150, y = 60) {
   await s.move(x, y);

@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'no
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { buttons as B, buildDir, close, launch, root, serve, Session, sleep } from './lib.mjs';
+import { buttons as B, buildDir, close, launch, root, serve, Session, sleep, withPageAt } from './lib.mjs';
 
 const nativeConvert = process.env.MORVIN_CONVERT_EXE || join(root, 'build-test', 'morvin-convert');
 
@@ -21,16 +21,7 @@ after(() => {
   rmSync(pictures, { recursive: true, force: true });
 });
 
-async function withPage(body, options) {
-  const browser = await launch();
-  try {
-    const s = await new Session(browser, url).open(options);
-    await body(s, browser);
-    assert.deepEqual(s.errors, []);
-  } finally {
-    await close(browser);
-  }
-}
+const withPage = (body, options) => withPageAt(url, body, options);
 
 // A picture made by ImageMagick in the pictures folder.
 function magick(name, ...args) {
