@@ -26,7 +26,7 @@ EM_JS(void, CanvasSize, (int* width, int* height), {
 });
 EM_JS(void, PutRects, (const void* pixels, int width, int height, const int* rects, int count),
       { Module.morvin.put(pixels, width, height, rects, count); });
-EM_JS(int, PaintedThisFrame, (), { return Module.morvin.paintedThisFrame() ? 1 : 0; });
+EM_JS(int, HoldFrame, (), { return Module.morvin.holdFrame() ? 1 : 0; });
 EM_ASYNC_JS(void, WaitForInput, (int ms), { await Module.morvin.waitForInput(ms); });
 EM_ASYNC_JS(void, YieldToPage, (), { await Module.morvin.yieldToPage(); });
 EM_JS(int, FilesChanged, (), { return Module.morvin.filesChanged() ? 1 : 0; });
@@ -204,7 +204,7 @@ class WebBackend::Page {
  private:
   // At most one update per animation frame, the first as soon as it is composed.
   void ShowIfDue() {
-    if (composer_.Pending() && PaintedThisFrame() == 0) composer_.Paint(presenter_);
+    if (composer_.Pending() && HoldFrame() == 0) composer_.Paint(presenter_);
   }
 
   CanvasPresenter presenter_;
