@@ -401,8 +401,9 @@ Module.morvin = (() => {
     return {};
   };
 
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
+  // The directory is read while morvin.wasm compiles.
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(() => {
     lock();
     mount();
   });
