@@ -200,14 +200,14 @@ Module.morvin = (() => {
   };
 
   // Whether the canvas was updated in this animation frame, and whether a frame waits for the
-  // next one: only then does the next animation frame end the program's wait.
+  // next one, which then shows it without waking the program.
   let painted = false;
   let held = false;
   const nextFrame = () => {
     painted = false;
     if (held) {
       held = false;
-      wakeUp();
+      Module._morvin_show();
     }
   };
   // The program's output buffer as an image, made again only when the buffer moves or the
@@ -401,9 +401,8 @@ Module.morvin = (() => {
     return {};
   };
 
-  // The directory is read while morvin.wasm compiles.
-  Module.preInit = Module.preInit || [];
-  Module.preInit.push(() => {
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
     lock();
     mount();
   });
@@ -430,7 +429,7 @@ Module.morvin = (() => {
     syncFiles,
     withStrings,
     filesChanged: () => changed,
-    // Whether a frame must wait for the next animation frame; the wait ends then.
+    // Whether a frame must wait for the next animation frame, which shows it.
     holdFrame: () => {
       held = painted;
       return painted;
