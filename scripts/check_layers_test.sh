@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Proves scripts/check_layers.sh able to fail: the tree as it is must pass, and a copy of src/
-# with one bad include planted, of each kind the rule forbids, must fail naming the planted file.
+# and tests/ with one bad include planted, of each kind the rule forbids, must fail naming the
+# planted file.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=$(mktemp -d)
@@ -21,6 +22,11 @@ cases=(
   'src/formats/bsv.cpp|#include "posix/io.h"'
   'src/posix/io.cpp|#include "formats/errors.h"'
   'src/hosts/pacer.cpp|#include "posix/fd.h"'
+  'src/loadsave/mrg.cpp|#include "tools/tools.h"'
+  'src/frame/toolframe.cpp|#include "loadsave/loadsave.h"'
+  'src/tools/line.cpp|#include "tools/box.h"'
+  'tests/formats/formats_test.cpp|#include "loadsave/gif_test_util.h"'
+  'tests/machine/mouse_test.cpp|#include "program/program.h"'
   'src/program/report.cpp|#include "../app/app.h"'
   'src/tools/flip.cpp|#include "./tools.h"'
   'src/tools/zoom.cpp|#include <SDL.h>'
@@ -33,7 +39,7 @@ for entry in "${cases[@]}"; do
   include=${entry#*|}
   rm -rf "$work/tree"
   mkdir "$work/tree"
-  cp -r "$ROOT/src" "$work/tree/src"
+  cp -r "$ROOT/src" "$ROOT/tests" "$work/tree/"
   printf '%s\n' "$include" >>"$work/tree/$file"
   if output=$(bash "$ROOT/scripts/check_layers.sh" "$work/tree" 2>&1); then
     echo "not caught: $include in $file"

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets in build-fuzz/ and runs each for N seconds (default 30), all at
 # once, on a copy of its seed corpus from tests/fuzz/corpus/<target>/. Fails when any target
 # reports a finding: a crash, a sanitizer report, a leak, a timeout or running out of memory.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bsv, palette, gif, answer, picture)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bsv, palette, gif, answer, picture, fit)
 # FUZZ_BUILD_DIR names another build directory; JOBS caps the build's parallel jobs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

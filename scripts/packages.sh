@@ -61,9 +61,10 @@ debian_build_depends() {
 # shellcheck disable=SC2034
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db groff bash-completion xvfb
   x11-utils imagemagick "${PACKAGE_BUILD_PACKAGES[@]}")
-# The format and shell-script checks of scripts/test.sh; git lists the files they check.
+# The format, shell-script and clang-tidy checks of scripts/test.sh; git lists the files the
+# first two check.
 # shellcheck disable=SC2034
-LINT_PACKAGES=(clang-format shellcheck git)
+LINT_PACKAGES=(clang-format shellcheck git clang-tidy)
 # The benchmarks (docs/benchmarks.md): Google Benchmark; giflib, in the converter's list, to
 # compare the GIF decoder with.
 # shellcheck disable=SC2034

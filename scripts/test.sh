@@ -2,6 +2,7 @@
 # Everything CI checks: that every include points down the layers (and that the check can fail),
 # the format and the shell scripts, the tests with warnings as errors, the same optimised as a
 # user builds it, the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# whole build linked with LTO (one definition of every name), clang-tidy's checks, the
 # real-window suite under Xvfb, the Debian package, the web page in headless Chromium, a short
 # run of each fuzz target, and that each script's package list is enough for what it builds. The
 # builds are CMakePresets.json's. Every stage runs even when an earlier one failed; the exit
@@ -49,6 +50,22 @@ preset() {
     ctest --preset "$1" -j "$JOBS"
 }
 
+# clang-tidy's checks of .clang-tidy over every source of the dev build, tests included.
+tidy() {
+  [[ -f build-test/compile_commands.json ]] || { echo "build-test/ was not configured"; return 1; }
+  run-clang-tidy -p build-test -j "$JOBS" -quiet \
+    "$ROOT/(src|tests)/" >build-test/clang-tidy.log 2>&1 || {
+    grep -E '(warning|error):' build-test/clang-tidy.log
+    return 1
+  }
+  echo "clang-tidy: no finding"
+}
+
+# Everything linked whole: a type or function defined differently in two files fails the link.
+lto() {
+  cmake --preset lto && cmake --build --preset lto -j "$JOBS"
+}
+
 window_tests() {
   [[ -x build-test/morvin ]] || { echo "build-test/morvin was not built"; return 1; }
   ctest --preset window &&
@@ -92,6 +109,8 @@ stage "tests, warnings as errors (build-test)" preset dev || true
 stage "Release -O3 with the benchmarks, warnings as errors (build-release)" preset release-werror ||
   true
 stage "tests under ASan and UBSan (build-asan)" preset asan || true
+stage "one definition of every name: LTO with -Wodr as errors (build-lto)" lto || true
+stage "clang-tidy's checks (build-test)" tidy || true
 stage "real windows under Xvfb (build-test)" window_tests || true
 stage "Debian package (build-deb)" debian_package || true
 stage "the web page in headless Chromium (build-web)" bash tests/web/run.sh || true

@@ -18,7 +18,7 @@ constexpr const char* ClosingNotice = "MORVIN has ended. Your pictures are in th
 // A file that cannot be removed (a read-only directory) stays: it must not keep the program
 // from ending, and there is no error handler left to report it.
 void RemoveTemporaryFiles(Program& p) {
-  for (const char* f : {FullFile, NFullFile, IconFile, BlockFile, ZoomFile, MergeFile}) {
+  for (const char* f : TemporaryFiles) {
     try {
       p.dir.Remove(f);
     } catch (const NumberedError&) {
@@ -71,15 +71,15 @@ void StartUp(Program& p) {
   DrawState& s = p.state;
   s.fullScreen = false;
   s.flipAxis = "V";
-  s.saveKind = "B";
+  s.save.saveKind = "B";
   s.colorBank = 0;
-  s.putAction = "P";
+  s.block.putAction = "P";
   s.foreColor = 15;
   s.backColor = 15;
-  s.brushKind = 0;
+  s.brush.brushKind = 0;
 
   try {
-    LoadImageFile(p.dir, "TOOLS.ICO", p.image);
+    LoadImageFile(p.dir, ToolsFile, p.image);
     scr.PutBlock(0, 0, p.image, PutAction::Pset);
   } catch (const NumberedError& e) {
     RemoveTemporaryFiles(p);

@@ -5,6 +5,7 @@
 
 #include "colour/colorbar.h"
 #include "colour/palettefile.h"
+#include "formats/ownfiles.h"
 #include "program/input.h"
 
 namespace morvin {
@@ -97,7 +98,7 @@ void PaletteEditor(Program& p) {
   }
   if (m.buttons == 1) p.palette.current[s.foreColor] = Packed(lv);
   if (m.buttons == 2) {
-    scr.SetPaletteEntry(s.foreColor, ReadPaletteEntry(p, "DEFAULT.PAL", s.foreColor));
+    scr.SetPaletteEntry(s.foreColor, ReadPaletteEntry(p, DefaultPaletteFile, s.foreColor));
   }
   // Hidden for the repaint; the caller shows the pointer again.
   p.machine.MouseVisible(0);

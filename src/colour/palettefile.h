@@ -4,7 +4,6 @@
 
 #include "formats/palette.h"
 #include "program/program.h"
-#include "program/toolbar.h"
 
 namespace morvin {
 
@@ -16,10 +15,7 @@ void WritePaletteFile(Program& p, std::string_view name, const Table<PackedColor
 // The name rule: a name with a point is used as typed, else ".PAL" is appended.
 std::string PaletteFileName(std::string_view typed);
 
+// DEFAULT.PAL into the palette and onto the screen.
 void StartUpPaletteLoad(Program& p);
-// The palette branches of Load and Save: a palette file read into the palette, or the palette
-// written to one.
-BranchEnd PaletteLoad(Program& p);
-BranchEnd PaletteSave(Program& p);
 
 }  // namespace morvin

@@ -1,8 +1,11 @@
 #include "convert/commandline.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <utility>
 
 #include "convert/kinds.h"
 
@@ -10,7 +13,7 @@ namespace morvin {
 
 namespace {
 
-// The uses, with an example each, and the options; the kinds come from the table.
+// The uses, with an example each, and the options; what names kinds comes from the table.
 constexpr const char* HelpUsage =
     R"(morvin-convert: pictures to and from MORVIN's files (BSV, MRG, PAL)
 
@@ -19,10 +22,8 @@ Usage: morvin-convert [options] INPUT OUTPUT
 The kind of each file comes from its extension, in any case:
 )";
 
-constexpr const char* HelpUses =
-    R"("-" is standard input or output: an input's kind is found from its content
-(--from KIND for .act, .hex and .dat), an output's kind is given with --to KIND.
-
+constexpr const char* HelpPictures =
+    R"(
 Picture to BSV (at most 320x200), with a new palette written as SHIP.PAL:
   morvin-convert ship.png SHIP.BSV
   morvin-convert ship.png SHIP.BSV --colours 16     at most 16 colours
@@ -46,8 +47,10 @@ BSV or picture to MRG text:
 A picture to a picture through a palette (what it will look like in MORVIN):
   morvin-convert ship.png SHIP.GIF                  warns over 32,000 bytes
   morvin-convert photo.jpg preview.png --palette GAME.PAL --dither --fit
-Palettes:
-  morvin-convert SUNSET.PAL sunset.gpl              also .act .hex .dat .pal
+)";
+
+constexpr const char* HelpPrograms =
+    R"(  morvin-convert SUNSET.PAL sunset.gpl
   morvin-convert sunset.gpl SUNSET.PAL
 A BASIC program:
   morvin-convert SHIP.BSV SHIP.BAS --palette SHIP.PAL --at 10,20
@@ -56,34 +59,76 @@ Many files:
   morvin-convert --out sprites *.png                sprites/NAME.BSV and .PAL
 
 Options (--opt VALUE or --opt=VALUE; each at most once):
-  --palette NAME     the colours of an existing palette file
-  --colours N        a new palette of at most N colours (2..256; default 256)
-  --dither           error diffusion when matching colours
-  --match RULE       onto --palette: perceptual (default, weighted RGB distance)
-                     or max-channel (MORVIN's rule: the smallest largest
-                     difference of red, green or blue)
-  --transparent N    the colour of transparent pixels (default 0)
-  --crop X,Y,W,H     the part of the picture to take
-  --fit              scale a larger picture down to 320x200
-  --scale N          each pixel N x N in a PNG, GIF or BMP output (1..16)
-  --remove-black     leave colour 0 out of MRG text
-  --at X,Y           screen position of the box (MRG, BAS)
-  --basic            with a BSV: write NAME.BAS beside it
-  --data             in a BAS program: the picture and palette as DATA lines
-  --tiles WxH[,N]    a sprite sheet cut into WxH tiles (the first N); with a
-                     BSV input, its blocks laid out in rows of the screen
-  --gap G            G pixels between the tiles of the sheet
-  --mask             with a BSV: NAME.MSK, the masks for PUT with AND
-  --out DIR          the outputs of every input in DIR, named after it (--to
-                     KIND, else BSV for a picture and PNG for a BSV)
-  --from KIND        the kind of standard input
-  --to KIND          the kind of the output (standard output, --out)
-  --force            allow an output named as one of MORVIN's own files
-                     (DEFAULT.PAL, TOOLS.ICO, the work files)
-  --help, --version
-Errors give one line naming the file, exit status 1 (2 for a wrong command
+)";
+
+constexpr const char* HelpErrors =
+    R"(Errors give one line naming the file, exit status 1 (2 for a wrong command
 line); no output file is written unless every one is complete.
 )";
+
+// No line of the help is wider than this.
+constexpr std::size_t HelpColumns = 80;
+
+// `head`, then the words of `text` after it from column `indent` on, wrapped within the help's
+// columns with each further line indented as far.
+std::string Wrapped(const std::string& head, const std::string& text, std::size_t indent) {
+  std::string out = head;
+  out.resize(std::max(out.size() + (head.empty() ? 0 : 1), indent), ' ');
+  std::size_t lineStart = 0;
+  bool first = true;
+  std::istringstream words(text);
+  for (std::string word; words >> word; first = false) {
+    if (!first && out.size() - lineStart + 1 + word.size() > HelpColumns) {
+      out += '\n';
+      lineStart = out.size();
+      out += std::string(indent, ' ');
+    } else if (!first) {
+      out += ' ';
+    }
+    out += word;
+  }
+  return out + '\n';
+}
+
+// The options, each with what it does; the kinds they name come from the table.
+std::string HelpOptions() {
+  const auto picturesWritten = ListOf(Kind::Picture, true, true);
+  const auto placed = ListRows(
+      [](const KindRow& r) { return r.written && (r.kind == Kind::Mrg || r.kind == Kind::Bas); },
+      true);
+  const std::pair<const char*, std::string> options[] = {
+      {"--palette NAME", "the colours of an existing palette file"},
+      {"--colours N", "a new palette of at most N colours (2..256; default 256)"},
+      {"--dither", "error diffusion when matching colours"},
+      {"--match RULE",
+       "onto --palette: perceptual (default, weighted RGB distance) or max-channel (MORVIN's "
+       "rule: the smallest largest difference of red, green or blue)"},
+      {"--transparent N", "the colour of transparent pixels (default 0)"},
+      {"--crop X,Y,W,H", "the part of the picture to take"},
+      {"--fit", "scale a larger picture down to 320x200"},
+      {"--scale N", "each pixel N x N in a " + picturesWritten + " output (1..16)"},
+      {"--remove-black", "leave colour 0 out of MRG text"},
+      {"--at X,Y", "screen position of the box (" + placed + ")"},
+      {"--basic", "with a BSV: write NAME.BAS beside it"},
+      {"--data", "in a BAS program: the picture and palette as DATA lines"},
+      {"--tiles WxH[,N]",
+       "a sprite sheet cut into WxH tiles (the first N); with a BSV input, its blocks laid out "
+       "in rows of the screen"},
+      {"--gap G", "G pixels between the tiles of the sheet"},
+      {"--mask", "with a BSV: NAME.MSK, the masks for PUT with AND"},
+      {"--out DIR",
+       "the outputs of every input in DIR, named after it (--to KIND, else BSV for a picture "
+       "and PNG for a BSV)"},
+      {"--from KIND", "the kind of standard input"},
+      {"--to KIND", "the kind of the output (standard output, --out)"},
+      {"--force",
+       "allow an output named as one of MORVIN's own files (DEFAULT.PAL, TOOLS.ICO, the work "
+       "files)"},
+  };
+  std::string text;
+  for (const auto& [option, what] : options) text += Wrapped("  " + std::string(option), what, 21);
+  return text + "  --help, --version\n";
+}
 
 int Number(const std::string& option, const std::string& text, int low, int high) {
   int v = 0;
@@ -145,7 +190,16 @@ std::string HelpText() {
                                 : "written only   ";
     text += line + r.label + "\n";
   }
-  return text + HelpUses;
+  const std::string unsniffed =
+      ListRows([](const KindRow& r) { return r.read && !r.sniffed; }, false, "and");
+  text += Wrapped("",
+                  "\"-\" is standard input or output: an input's kind is found from its content "
+                  "(--from KIND for " +
+                      unsniffed + "), an output's kind is given with --to KIND.",
+                  0);
+  text += HelpPictures;
+  text += Wrapped("Palettes,", "written as " + ListOf(Kind::Palette, true, false) + ":", 2);
+  return text + HelpPrograms + HelpOptions() + HelpErrors;
 }
 
 Options ParseCommandLine(std::span<const std::string> args) {

@@ -30,39 +30,33 @@ std::vector<std::uint8_t> WriteGifAtScale(const IndexedPicture& pic, int scale) 
 constexpr auto None = std::nullopt;
 
 const std::array<KindRow, 13> Rows = {{
-    {".png", Kind::Picture, true, true, PictureKind::Png, WritePng, None, "PNG",
+    {".png", Kind::Picture, true, true, true, true, PictureKind::Png, WritePng, None, "PNG",
      "PNG picture (written indexed, 8-bit)"},
-    {".gif", Kind::Picture, true, true, PictureKind::Gif, WriteGifAtScale, None, "GIF",
+    {".gif", Kind::Picture, true, true, true, true, PictureKind::Gif, WriteGifAtScale, None, "GIF",
      "GIF 87a or 89a, the first image (written GIF87a)"},
-    {".bmp", Kind::Picture, true, true, PictureKind::Bmp, WriteBmp, None, "BMP",
+    {".bmp", Kind::Picture, true, true, true, false, PictureKind::Bmp, WriteBmp, None, "BMP",
      "BMP, uncompressed or RLE (written 8-bit)"},
-    {".jpg", Kind::Picture, true, false, PictureKind::Jpeg, nullptr, None, "JPEG", "JPEG picture"},
-    {".jpeg", Kind::Picture, true, false, PictureKind::Jpeg, nullptr, None, "JPEG", "JPEG picture"},
-    {".bsv", Kind::Bsv, true, true, None, nullptr, None, "BSV",
+    {".jpg", Kind::Picture, true, false, true, false, PictureKind::Jpeg, nullptr, None, "JPEG",
+     "JPEG picture"},
+    {".jpeg", Kind::Picture, true, false, true, false, PictureKind::Jpeg, nullptr, None, "JPEG",
+     "JPEG picture"},
+    {".bsv", Kind::Bsv, true, true, true, false, None, nullptr, None, "BSV",
      "MORVIN's picture block, for BLOAD and PUT"},
-    {".mrg", Kind::Mrg, false, true, None, nullptr, None, "MRG",
+    {".mrg", Kind::Mrg, false, true, false, false, None, nullptr, None, "MRG",
      "MORVIN's BASIC statements (PSET, LINE)"},
-    {".pal", Kind::Palette, true, true, None, nullptr, PaletteKind::Morvin, "PAL",
+    {".pal", Kind::Palette, true, true, true, false, None, nullptr, PaletteKind::Morvin, "PAL",
      "MORVIN's palette file, or JASC-PAL text (by content)"},
-    {".gpl", Kind::Palette, true, true, None, nullptr, PaletteKind::Gimp, "GPL", "GIMP palette"},
-    {".act", Kind::Palette, true, true, None, nullptr, PaletteKind::Act, "ACT",
+    {".gpl", Kind::Palette, true, true, true, false, None, nullptr, PaletteKind::Gimp, "GPL",
+     "GIMP palette"},
+    {".act", Kind::Palette, true, true, false, false, None, nullptr, PaletteKind::Act, "ACT",
      "Adobe colour table"},
-    {".hex", Kind::Palette, true, true, None, nullptr, PaletteKind::Hex, "HEX",
+    {".hex", Kind::Palette, true, true, false, false, None, nullptr, PaletteKind::Hex, "HEX",
      "one rrggbb colour a line"},
-    {".dat", Kind::Palette, true, true, None, nullptr, PaletteKind::Raw, "DAT",
+    {".dat", Kind::Palette, true, true, false, false, None, nullptr, PaletteKind::Raw, "DAT",
      "768 bytes of 6-bit levels, as DOS programs keep them"},
-    {".bas", Kind::Bas, false, true, None, nullptr, None, "BAS",
+    {".bas", Kind::Bas, false, true, false, false, None, nullptr, None, "BAS",
      "QuickBasic 4.5 or QB64 program that shows it"},
 }};
-
-// "a, b or c".
-std::string Listed(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -112,14 +106,27 @@ std::string TargetsOf(Kind from) {
   return basWithData ? out + ", or .bas with --data" : out;
 }
 
-std::string ListOf(Kind kind, bool written, bool names) {
+std::string ListRows(const std::function<bool(const KindRow&)>& pick, bool names,
+                     const char* conjunction) {
   std::vector<std::string> items;
   for (const KindRow& r : Rows) {
-    if (r.kind != kind || (written ? !r.written : !r.read)) continue;
+    if (!pick(r)) continue;
     const std::string item = names ? r.name : r.extension;
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
   }
-  return Listed(items);
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0                  ? ""
+            : i + 1 == items.size() ? " " + std::string(conjunction) + " "
+                                    : ", ") +
+           items[i];
+  }
+  return out;
+}
+
+std::string ListOf(Kind kind, bool written, bool names) {
+  return ListRows(
+      [&](const KindRow& r) { return r.kind == kind && (written ? r.written : r.read); }, names);
 }
 
 std::optional<std::string> SniffExtension(std::span<const std::uint8_t> b) {

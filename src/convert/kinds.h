@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ struct KindRow {
   const char* extension;  // lower case, with the dot
   Kind kind;
   bool read, written;
+  bool sniffed;                        // standard input's bytes show the kind without --from
+  bool clear;                          // a picture written shows its transparent index clear
   std::optional<PictureKind> reader;   // a picture's reader
   PictureWriter writer;                // a picture's writer
   std::optional<PaletteKind> palette;  // the palette kind written (.pal: MORVIN's)
@@ -39,6 +42,10 @@ std::optional<Kind> KindOfExtension(const std::string& extension);
 bool Converts(Kind from, Kind to);
 // What a file of the kind becomes, for the refusal: ".png .gif .bmp .mrg .bas".
 std::string TargetsOf(Kind from);
+// The extensions, or the names, of the rows `pick` takes, each once: ".png, .gif or .bmp", or
+// with the conjunction "and", ".act, .hex and .dat".
+std::string ListRows(const std::function<bool(const KindRow&)>& pick, bool names,
+                     const char* conjunction = "or");
 // The rows of the kind that are read, or written: ".png, .gif or .bmp" / "PNG, GIF or BMP".
 std::string ListOf(Kind kind, bool written, bool names);
 // The extension of standard input's bytes, from what they begin with.

@@ -66,7 +66,7 @@ void Conversion::WriteMrg(const Input& in, Kind from, const std::string& out) {
       from == Kind::Bsv ? BsvPicture(in) : Mapped(Framed(LoadPicture(in), in.name, true), in.name);
   const int x1 = o_.at ? (*o_.at)[0] : 0;
   const int y1 = o_.at ? (*o_.at)[1] : 0;
-  OnScreen(in.name, pic.width, pic.height, x1, y1);
+  MrgOnScreen(in, from, pic, x1, y1);
   // Nothing lies right of the box: each row's last run ends at its edge.
   const auto w = static_cast<std::size_t>(pic.width);
   std::vector<int> pixels;

@@ -29,6 +29,8 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
   }
   const bool picture = from == Kind::Picture;
   const std::string scaled = "a " + ListOf(Kind::Picture, true, true) + " output";
+  const std::string clear = "a picture input, and a BSV written as " +
+                            ListRows([](const KindRow& r) { return r.clear; }, true);
   const bool bas = to == Kind::Bas || o_.basic;
   const bool blocks = picture && (to == Kind::Bsv || to == Kind::Bas);
   struct Rule {
@@ -42,8 +44,7 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
       {"--colours", picture, "a picture input (its new palette)"},
       {"--dither", picture, "a picture input"},
       {"--match", picture, "a picture input"},
-      {"--transparent", picture || (from == Kind::Bsv && (outExt == ".png" || outExt == ".gif")),
-       "a picture input, and a BSV written as PNG or GIF"},
+      {"--transparent", picture || (from == Kind::Bsv && written->clear), clear.c_str()},
       {"--crop", picture, "a picture input"},
       {"--fit", picture, "a picture input"},
       {"--scale", to == Kind::Picture, scaled.c_str()},
@@ -64,6 +65,23 @@ void Conversion::RefuseCommand(Kind from, Kind to, const std::string& in,
     }
   }
   if (o_.at && o_.tiles) throw UsageError{"--at does not go with --tiles: the tiles are laid out"};
+}
+
+void Conversion::MrgOnScreen(const Input& in, Kind from, const IndexedPicture& pic, int x, int y) {
+  const bool fits = x + pic.width <= ScreenWidth && y + pic.height <= ScreenHeight;
+  if (!fits && from == Kind::Bsv && !o_.tiles) {
+    const BsvInput bsv = LoadBsv(in);
+    const int blocks = BlockCount(in, bsv);
+    if (blocks > 1) {
+      const std::string block = SizeText(bsv.sheet.width, bsv.sheet.height);
+      throw FileError{
+          in.name, "the " + std::to_string(blocks) + " blocks of " + block + " side by side, " +
+                       SizeText(pic.width, pic.height) + " at " + std::to_string(x) + "," +
+                       std::to_string(y) + ", reach off the 320x200 screen (--tiles " + block +
+                       (o_.at ? ", without --at," : "") + " lays them out in rows of the screen)"};
+    }
+  }
+  OnScreen(in.name, pic.width, pic.height, x, y);
 }
 
 }  // namespace morvin

@@ -97,6 +97,9 @@ class Conversion {
   // Text of more than a QuickBasic module holds is written with a warning saying what suits it.
   void WarnLongModule(const std::string& name, const std::string& text, const char* better);
   void WriteMrg(const Input& in, Kind from, const std::string& out);
+  // The MRG's box at (x, y) must lie on the screen; a BSV's blocks, side by side without
+  // --tiles, are refused saying how to lay them out.
+  void MrgOnScreen(const Input& in, Kind from, const IndexedPicture& pic, int x, int y);
   void WritePicture(const IndexedPicture& pic, const std::string& out, const std::string& ext);
   void WarnGifSize(const std::string& name, std::size_t size);
 

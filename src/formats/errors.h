@@ -39,6 +39,7 @@ inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;
 inline constexpr int DiskFull = 61;
 inline constexpr int BadFileName = 64;
+inline constexpr int PermissionDenied = 70;
 inline constexpr int GifRawLimit = 253;
 inline constexpr int GifDataLimit = 254;
 inline constexpr int GifRawDataLimit = 255;

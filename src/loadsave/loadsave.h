@@ -8,8 +8,8 @@ namespace morvin {
 // answer is empty, which cancels the save.
 bool AskSaveName(Program& p, std::string_view prompt);
 
-// Save's MRG branch: the box (x1,y1)-(x2,y2) as BASIC statements.
-void MrgExport(Program& p);
+// Save's MRG branch: the selected box as BASIC statements.
+void MrgExport(Program& p, const Screen::Rect& box);
 // The toolbar's Load and Save.
 void LoadTool(Program& p);
 void SaveTool(Program& p);

@@ -15,26 +15,25 @@ namespace morvin {
 namespace {
 
 // The box's pixels as the scan reads them, with the one right of each row; -1 off the clip.
-std::vector<int> BoxPixels(const Program& p) {
-  const DrawState& s = p.state;
+std::vector<int> BoxPixels(const Program& p, const Screen::Rect& box) {
   const Screen& scr = p.machine.screen;
   std::vector<int> pixels;
-  pixels.reserve(static_cast<std::size_t>(s.x2 - s.x1 + 2) *
-                 static_cast<std::size_t>(s.y2 - s.y1 + 1));
-  for (int y = s.y1; y <= s.y2; ++y) {
-    for (int x = s.x1; x <= s.x2 + 1; ++x) pixels.push_back(scr.GetPixel(x, y));
+  pixels.reserve(static_cast<std::size_t>(box.x2 - box.x1 + 2) *
+                 static_cast<std::size_t>(box.y2 - box.y1 + 1));
+  for (int y = box.y1; y <= box.y2; ++y) {
+    for (int x = box.x1; x <= box.x2 + 1; ++x) pixels.push_back(scr.GetPixel(x, y));
   }
   return pixels;
 }
 
 }  // namespace
 
-void MrgExport(Program& p) {
+void MrgExport(Program& p, const Screen::Rect& box) {
   DrawState& s = p.state;
   Screen& scr = p.screen();
   p.machine.MouseVisible(0);
   const std::string text =
-      MrgText(s.x1, s.y1, s.x2, s.y2, BoxPixels(p), AnswerIs(s.removeBlack, "Y"));
+      MrgText(box.x1, box.y1, box.x2, box.y2, BoxPixels(p, box), AnswerIs(s.save.removeBlack, "Y"));
   p.dir.WriteAll(MergeFile,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!AskSaveName(p, "Save:MRG:Name? ")) return;

@@ -54,10 +54,21 @@ DosDir::Place DosDir::Locate(std::string_view name) const {
 }
 
 bool DosDir::Exists(std::string_view name) const {
+  if (IsWorkFile(name)) {
+    struct stat st {};
+    return fd_ >= 0 && ::fstatat(fd_, EntryName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && st.st_nlink == 1;
+  }
   return Locate(name).regular();
 }
 
 std::uint64_t DosDir::Length(std::string_view name) const {
+  if (IsWorkFile(name)) {
+    const Fd fd = OpenWorkFile(EntryName(name), name);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) RaiseError(err::FileNotFound, std::string(name));
+    return static_cast<std::uint64_t>(st.st_size);
+  }
   const Place place = Locate(name);
   if (!place.regular()) RaiseError(err::FileNotFound, std::string(name));
   return static_cast<std::uint64_t>(place.st.st_size);
@@ -65,10 +76,15 @@ std::uint64_t DosDir::Length(std::string_view name) const {
 
 std::vector<std::uint8_t> DosDir::ReadPrefix(std::string_view name, std::size_t limit) const {
   const std::string shown(name);
-  const Place place = Locate(name);
-  if (!place.regular()) RaiseError(err::FileNotFound, shown);
-  // Non-blocking open, so a pipe put under the name meanwhile cannot hang the program.
-  Fd fd = OpenExisting(place, O_RDONLY);
+  Fd fd;
+  if (IsWorkFile(name)) {
+    fd = OpenWorkFile(EntryName(name), name);
+  } else {
+    const Place place = Locate(name);
+    if (!place.regular()) RaiseError(err::FileNotFound, shown);
+    // Non-blocking open, so a pipe put under the name meanwhile cannot hang the program.
+    fd = OpenExisting(place, O_RDONLY);
+  }
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     RaiseError(err::FileNotFound, shown);
@@ -94,15 +110,21 @@ std::vector<std::uint8_t> DosDir::ReadPrefix(std::string_view name, std::size_t 
 
 DosDir::Place DosDir::WriteTarget(std::string_view name) const {
   Place place = Locate(name);
-  // A read-only file (no write permission bit, even for a user who could override it), a
-  // directory, a dangling link or one leading outside is refused and left alone.
-  const bool refused =
-      place.parent < 0 ||
-      (place.exists ? !S_ISREG(place.st.st_mode) ||
-                          (place.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                          ::faccessat(place.parent, place.leaf.c_str(), W_OK, 0) != 0
-                    : place.viaLink);
-  if (refused) RaiseError(err::BadFileName, std::string(name));
+  // A directory, a dangling link or one leading outside is refused and left alone; so is a
+  // read-only file (no write permission bit, even for a user who could override it), as a
+  // file that may not be written.
+  const std::string shown(name);
+  if (place.parent < 0 || (place.exists ? !S_ISREG(place.st.st_mode) : place.viaLink)) {
+    RaiseError(err::BadFileName, shown);
+  }
+  if (place.exists) {
+    if ((place.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      RaiseError(err::PermissionDenied, shown);
+    }
+    if (::faccessat(place.parent, place.leaf.c_str(), W_OK, 0) != 0) {
+      RaiseError(RefusalError(errno, err::BadFileName), shown);
+    }
+  }
   return place;
 }
 
@@ -127,15 +149,12 @@ void DosDir::Remove(std::string_view name) const {
   // A link is removed itself; what it leads to is left alone.
   const std::string entry = EntryName(name);
   if (fd_ < 0) return;
+  made_.erase(entry);
   if (::unlinkat(fd_, entry.c_str(), 0) != 0) {
-    if (errno != ENOENT) RaiseError(err::BadFileName, std::string(name));
+    if (errno != ENOENT) RaiseError(RefusalError(errno, err::BadFileName), std::string(name));
     return;
   }
   Observe(Step::Unlink);
-}
-
-void DosDir::RemoveDeadTemporaries() const {
-  if (fd_ >= 0) RemoveDeadTemporariesIn(fd_, 0);
 }
 
 }  // namespace morvin

@@ -70,7 +70,7 @@ std::string DosDir::Upper(std::string_view text) {
 
 std::string DosDir::EntryName(std::string_view name) const {
   if (!IsLegalName(name)) RaiseError(err::BadFileName, std::string(name));
-  const std::string wanted(WithoutTrailingPoints(name));
+  std::string wanted(WithoutTrailingPoints(name));
   struct stat st {};
   if (fd_ < 0 || ::fstatat(fd_, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return wanted;
 

@@ -47,6 +47,7 @@ struct Place {
   std::string leaf;
   bool exists = false;
   bool viaLink = false;  // reached through a link
+  std::string path;      // of the parent beneath the root: "" or names each ended by "/"
   struct stat st {};
   bool regular() const { return exists && S_ISREG(st.st_mode); }
 };
@@ -60,32 +61,49 @@ struct DosDir::Place : morvin::Place {
   explicit Place(morvin::Place&& place) : morvin::Place(std::move(place)) {}
 };
 
-// A file that cannot be made for want of room is a full disk; any other refusal a bad name.
+// A file that cannot be made for want of room is a full disk, one not allowed error 70; any
+// other refusal a bad name.
 [[noreturn]] void RaiseCreateError(const std::string& name);
 
-// A temporary file beside its target, held locked while its save runs (a crashed save's lock
-// is gone with its process, which tells a dead temporary from a live one whatever its process
-// id says), and removed unless it was renamed into place.
+// A temporary file beside its target, removed unless it was renamed into place. Where the
+// file system can, it has no name until Name gives it one just before the rename, so a crash
+// leaves nothing; elsewhere it is named from the start. Each name is recorded (the path,
+// beneath the directory, of the directory it is in, then the name) before it appears.
 class TempFile {
  public:
-  TempFile(int dir, const std::string& name);
+  using Record = std::function<void(const std::string& path)>;
+  TempFile(int dir, const std::string& name, std::string path, Record record);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   int fd() const { return write_.get(); }
+  void Name(const std::string& name);
   const std::string& name() const { return name_; }
   bool CloseWriting() { return write_.Close(); }
   void Keep() { kept_ = true; }
 
  private:
   int dir_;
+  std::string path_;
+  Record record_;
   std::string name_;
   Fd write_;
-  Fd lock_;
+  bool named_ = false;
   bool kept_ = false;
 };
-// Removes the dead temporaries of the directory and of its subdirectories.
-void RemoveDeadTemporariesIn(int dir, int depth);
+
+// Runs the action when the scope is left, whatever the way out.
+template <typename Action>
+struct AtEnd {
+  Action action;
+  ~AtEnd() { action(); }
+};
+template <typename Action>
+AtEnd(Action) -> AtEnd<Action>;
+
+// The error a refusal of the system is: 61 for no room, 70 for a read-only file system or a
+// refused permission, otherwise the one given.
+int RefusalError(int error, int otherwise);
 
 // Writes all bytes at the offset, calling written after each piece; 61 when they do not fit.
 void WriteAt(int fd, const std::uint8_t* bytes, std::size_t count, off_t at,

@@ -46,7 +46,7 @@ void CopyExtendedAttributes(int from, int to) {
 #endif
 
 [[noreturn]] void RaiseRenameError(const std::string& name) {
-  RaiseError(errno == ENOSPC || errno == EDQUOT ? err::DiskFull : err::BadFileName, name);
+  RaiseError(RefusalError(errno, err::BadFileName), name);
 }
 
 }  // namespace
@@ -73,11 +73,17 @@ void KeepAttributes(int old, const struct stat& st, int fresh, const std::string
 #else
   (void)old;
 #endif
-  if (::fchmod(fresh, st.st_mode & 07777) != 0) RaiseError(err::BadFileName, name);
+  if (::fchmod(fresh, st.st_mode & 07777) != 0) {
+    RaiseError(RefusalError(errno, err::BadFileName), name);
+  }
 }
 
 void DosDir::WriteAll(std::string_view name, std::span<const std::uint8_t> bytes,
                       Durability durability) const {
+  if (IsWorkFile(name)) {
+    WriteWorkFile(EntryName(name), name, bytes, durability);
+    return;
+  }
   Replace(WriteTarget(name), name, bytes, false, durability);
 }
 
@@ -96,7 +102,9 @@ void DosDir::Replace(const Place& target, std::string_view dosName,
     if (keepTail && old.get() < 0) RaiseError(err::BadFileName, name);
   }
   // Beside the file its bytes replace, so the rename stays within one directory.
-  TempFile temp(target.parent, name);
+  const AtEnd cleared{[this] { Finished(); }};
+  TempFile temp(target.parent, name, target.path,
+                [this](const std::string& path) { Recorded(path); });
   Observe(Step::Create);
 
   const std::function<void()> written = [this] { Observe(Step::Write); };
@@ -107,13 +115,15 @@ void DosDir::Replace(const Place& target, std::string_view dosName,
   if (target.exists) {
     KeepAttributes(old.get(), target.st, temp.fd(), name);
   } else if (::fchmod(temp.fd(), NewFileMode()) != 0) {
-    RaiseError(err::BadFileName, name);
+    RaiseError(RefusalError(errno, err::BadFileName), name);
   }
   const bool flushed = durability == Durability::Flushed;
   if (flushed) {
     if (!Flushed(temp.fd())) RaiseError(err::DiskFull, name);
     Observe(Step::Sync);
   }
+  RefuseOwnTarget(target, name);
+  temp.Name(name);
   if (!temp.CloseWriting()) RaiseError(err::DiskFull, name);
   // An unflushed file changes places with the old one, which then goes under the temporary's
   // name: a rename over the old file would make the file system write the new data at once
@@ -134,11 +144,24 @@ void DosDir::Replace(const Place& target, std::string_view dosName,
 }
 
 void DosDir::MoveOver(std::string_view from, std::string_view to) const {
-  const Place source = Locate(from);
-  Fd moved = source.regular() ? OpenExisting(source, O_RDONLY) : Fd();
+  // A work file moved is opened as the one the program wrote, and only that file, known by
+  // its descriptor, is given the attributes below.
+  const bool work = IsWorkFile(from);
+  const std::string workEntry = work ? EntryName(from) : std::string();
+  morvin::Place found;
+  if (work) {
+    found.parent = fd_;
+    found.leaf = workEntry;
+    found.exists = true;
+  }
+  const Place source = work ? Place(std::move(found)) : Locate(from);
+  Fd moved = work               ? OpenWorkFile(workEntry, from)
+             : source.regular() ? OpenExisting(source, O_RDONLY)
+                                : Fd();
   if (moved.get() < 0) RaiseError(err::FileNotFound, std::string(from));
   const std::string name(to);
   const Place target = WriteTarget(to);
+  RefuseOwnTarget(target, name);
   if (target.exists)
     KeepAttributes(OpenExisting(target, O_RDONLY).get(), target.st, moved.get(), name);
   // The moved file takes the name as DOS shows it. An old file under another spelling goes
@@ -149,6 +172,7 @@ void DosDir::MoveOver(std::string_view from, std::string_view to) const {
   if (::renameat(source.parent, source.leaf.c_str(), target.parent, destination.c_str()) != 0) {
     RaiseRenameError(name);
   }
+  made_.erase(workEntry);
   Observe(Step::Rename);
   if (respelled) {
     if (::unlinkat(target.parent, target.leaf.c_str(), 0) != 0) {

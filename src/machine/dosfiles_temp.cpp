@@ -1,111 +1,177 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <array>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/errors.h"
+#include "machine/dosfiles.h"
 #include "machine/dosfiles_parts.h"
+#include "posix/io.h"
 
 namespace morvin {
 
 namespace {
 
-// The leading point keeps a temporary name apart from any name DOS shows; the process id
-// tells whose it is.
+// The leading point keeps a temporary name apart from any name DOS shows; the process id and
+// a random part, recorded in the directory's list before the name appears, make it ours.
 constexpr std::string_view TempPrefix = ".morvin-";
-
-// How deep the search for dead temporaries goes below the directory.
-constexpr int MaxDepth = 16;
-
-std::atomic<unsigned> tempCounter{0};
+constexpr std::size_t RandomDigits = 16;
+// The longest line of the list read back: a temporary's path beneath the directory.
+constexpr std::size_t MaxListBytes = 1 << 20;
 
 std::string TempName() {
-  return std::string(TempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+  static std::mt19937_64 random{std::random_device{}()};
+  constexpr std::string_view Hex = "0123456789abcdef";
+  std::string name = std::string(TempPrefix) + std::to_string(::getpid()) + "-";
+  std::uint64_t bits = random();
+  for (std::size_t i = 0; i < RandomDigits; ++i, bits >>= 4) name += Hex[bits & 15];
+  return name;
 }
 
 bool IsTempName(std::string_view name) {
   if (!name.starts_with(TempPrefix)) return false;
   name.remove_prefix(TempPrefix.size());
   const std::size_t dash = name.find('-');
-  return dash > 0 && dash <= 9 && name.find_first_not_of("0123456789") == dash;
+  if (dash == 0 || dash > 9 || name.find_first_not_of("0123456789") != dash) return false;
+  const std::string_view random = name.substr(dash + 1);
+  return random.size() == RandomDigits &&
+         random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// Opens the temporary when no save holds it; one whose save still runs is left alone.
-bool Unheld(int dir, const char* name) {
-  Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) fd = Fd(::openat(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+// Removes the temporary at the path beneath the directory, walking no link, when it is still
+// a regular file of the user's under a name of the program's.
+void RemoveRecorded(int root, std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = std::min(path.find('/'), path.size());
+    parts.emplace_back(path.substr(0, slash));
+    path.remove_prefix(std::min(slash + 1, path.size()));
+  }
+  if (parts.empty() || !IsTempName(parts.back())) return;
+  std::vector<Fd> walked;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i].empty() || parts[i] == "." || parts[i] == "..") return;
+    const int at = walked.empty() ? root : walked.back().get();
+    Fd next(::openat(at, parts[i].c_str(), DirectoryHandle | O_NOFOLLOW));
+    if (next.get() < 0) return;
+    walked.push_back(std::move(next));
+  }
+  const int dir = walked.empty() ? root : walked.back().get();
+  struct stat st {};
+  if (::fstatat(dir, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == ::geteuid()) {
+    ::unlinkat(dir, parts.back().c_str(), 0);
+  }
 }
 
 }  // namespace
 
-// A file that cannot be made for want of room (no block or inode left, a quota, the directory
-// removed under the program) is a full disk; any other refusal is a bad name.
-[[noreturn]] void RaiseCreateError(const std::string& name) {
-  const int error = errno;
-  if (error == ENOSPC || error == EDQUOT || error == ENOENT || error == EIO) {
-    RaiseError(err::DiskFull, name);
-  }
-  RaiseError(err::BadFileName, name);
+int RefusalError(int error, int otherwise) {
+  if (error == ENOSPC || error == EDQUOT) return err::DiskFull;
+  if (error == EROFS || error == EACCES || error == EPERM) return err::PermissionDenied;
+  return otherwise;
 }
 
-TempFile::TempFile(int dir, const std::string& name) : dir_(dir) {
+// A file that cannot be made for want of room (no block or inode left, a quota, the directory
+// removed under the program) is a full disk; one the system does not allow is refused
+// permission; any other refusal is a bad name.
+[[noreturn]] void RaiseCreateError(const std::string& name) {
+  const int error = errno;
+  RaiseError(
+      RefusalError(error, error == ENOENT || error == EIO ? err::DiskFull : err::BadFileName),
+      name);
+}
+
+TempFile::TempFile(int dir, const std::string& name, std::string path, Record record)
+    : dir_(dir), path_(std::move(path)), record_(std::move(record)), name_(TempName()) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  // Nameless until the rename, so a crash before it leaves nothing behind. No access for
+  // anyone else while the content is written.
+  // Where that fails (a file system without it, or some other reason) the named way below
+  // tells why.
+  write_ = Fd(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (write_.get() >= 0) return;
+#endif
   for (int attempt = 0; attempt < 100 && write_.get() < 0; ++attempt) {
-    name_ = TempName();
-    // No access for anyone else while the content is written.
+    if (attempt > 0) name_ = TempName();
+    record_(path_ + name_);
     write_ =
         Fd(::openat(dir, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (write_.get() < 0 && errno != EEXIST) RaiseCreateError(name);
   }
   if (write_.get() < 0) RaiseError(err::BadFileName, name);
-  // The lock lives on a second descriptor, so the writing one can be closed (and its late
-  // errors seen) while the lock stays until the name is taken.
-  lock_ = Fd(::fcntl(write_.get(), F_DUPFD_CLOEXEC, 0));
-  if (lock_.get() < 0 || ::flock(lock_.get(), LOCK_EX) != 0) {
-    ::unlinkat(dir_, name_.c_str(), 0);
-    RaiseError(err::BadFileName, name);
-  }
+  named_ = true;
 }
 
 TempFile::~TempFile() {
-  if (!kept_) ::unlinkat(dir_, name_.c_str(), 0);
+  if (named_ && !kept_) ::unlinkat(dir_, name_.c_str(), 0);
 }
 
-// Removes the dead temporaries of this directory and of its subdirectories on the same file
-// system, following no link: a save through a link makes its temporary beside the file the
-// link leads to, always somewhere beneath.
-void RemoveDeadTemporariesIn(int dir, int depth) {
-  struct stat own {};
-  if (::fstat(dir, &own) != 0) return;
-  std::vector<std::string> below;
-  {
-    const Directory listed = List(dir);
-    if (!listed) return;
-    while (const dirent* e = ::readdir(listed.get())) {
-      const std::string_view entry = e->d_name;
-      if (entry == "." || entry == "..") continue;
-      if (IsTempName(entry)) {
-        if (Unheld(dir, e->d_name)) ::unlinkat(dir, e->d_name, 0);
-        continue;
-      }
-      struct stat st {};
-      if (depth < MaxDepth && ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISDIR(st.st_mode) && st.st_dev == own.st_dev) {
-        below.emplace_back(entry);
-      }
-    }
+void TempFile::Name(const std::string& name) {
+  if (named_) return;
+  record_(path_ + name_);
+  const std::string self = "/proc/self/fd/" + std::to_string(write_.get());
+  if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+#ifdef AT_EMPTY_PATH
+    if (::linkat(write_.get(), "", dir_, name_.c_str(), AT_EMPTY_PATH) != 0)
+#endif
+      RaiseCreateError(name);
   }
-  for (const std::string& sub : below) {
-    Fd fd(::openat(dir, sub.c_str(), DirectoryHandle | O_NOFOLLOW));
-    if (fd.get() >= 0) RemoveDeadTemporariesIn(fd.get(), depth + 1);
+  named_ = true;
+}
+
+int DosDir::TemporaryListFd() const {
+  if (list_.get() >= 0 || fd_ < 0) return list_.get();
+  list_ = Fd(::openat(fd_, TemporaryList,
+                      O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat st {};
+  // Another user's list, or something not a file, is no record of ours.
+  if (list_.get() >= 0 &&
+      (::fstat(list_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+    list_ = Fd();
   }
+  return list_.get();
+}
+
+void DosDir::Recorded(const std::string& path) const {
+  const int list = TemporaryListFd();
+  if (list < 0) return;  // a read-only directory: nothing can be left in it either
+  const std::string line = path + "\n";
+  static_cast<void>(WriteRetrying(list, line.data(), line.size()));
+  listed_ = true;
+}
+
+void DosDir::Finished() const {
+  // One save at a time: once its temporary is gone, nothing the list holds is live, and the
+  // directory is left as the user keeps it.
+  if (!listed_) return;
+  ::unlinkat(fd_, TemporaryList, 0);
+  list_ = Fd();
+  listed_ = false;
+}
+
+void DosDir::RemoveDeadTemporaries() const {
+  if (fd_ < 0) return;
+  struct stat st {};
+  if (::fstatat(fd_, TemporaryList, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  const int list = TemporaryListFd();
+  if (list < 0) return;
+  std::string text(static_cast<std::size_t>(std::min<off_t>(st.st_size, MaxListBytes)), '\0');
+  const ssize_t n = ReadAtRetrying(list, text.data(), text.size(), 0);
+  text.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    RemoveRecorded(fd_, rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  ::unlinkat(fd_, TemporaryList, 0);
+  list_ = Fd();
 }
 
 }  // namespace morvin

@@ -61,6 +61,16 @@ std::optional<std::deque<std::string>> RestInside(int root, std::deque<std::stri
   }
 }
 
+// In a directory anyone may write to but only owners delete from (mode 1777), another user
+// can plant a link under any name not yet taken: the kernel follows a link there only for
+// its owner or the directory's, and so does the walk.
+bool MayFollow(int dir, const struct stat& link) {
+  struct stat st {};
+  if (::fstat(dir, &st) != 0) return false;
+  const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
+}
+
 }  // namespace
 
 // Where an entry of the directory leads. Each component is looked at without following it; a
@@ -69,7 +79,8 @@ std::optional<std::deque<std::string>> RestInside(int root, std::deque<std::stri
 // name is resolved once: what is done afterwards works on the descriptors this gives. Raises
 // 64 for a way that leaves the directory or loops.
 Place Walk(int root, const std::string& entry, const std::string& name) {
-  std::vector<Fd> walked;  // the directories entered below the root, innermost last
+  std::vector<Fd> walked;          // the directories entered below the root, innermost last
+  std::vector<std::string> names;  // their names
   std::deque<std::string> rest{entry};
   int links = 0;
   Place place;
@@ -77,6 +88,7 @@ Place Walk(int root, const std::string& entry, const std::string& name) {
   const auto done = [&](std::string leaf, bool exists) {
     place.parent = here();
     if (!walked.empty()) place.owned = std::move(walked.back());
+    for (const std::string& dir : names) place.path += dir + "/";
     place.leaf = std::move(leaf);
     place.exists = exists;
     return std::move(place);
@@ -88,6 +100,7 @@ Place Walk(int root, const std::string& entry, const std::string& name) {
     if (part == "..") {
       if (walked.empty()) RaiseError(err::BadFileName, name);
       walked.pop_back();
+      names.pop_back();
       continue;
     }
     struct stat st {};
@@ -97,7 +110,7 @@ Place Walk(int root, const std::string& entry, const std::string& name) {
       return done(std::move(part), false);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > MaxLinks) RaiseError(err::BadFileName, name);
+      if (++links > MaxLinks || !MayFollow(here(), st)) RaiseError(err::BadFileName, name);
       place.viaLink = true;
       const std::optional<std::string> text = ReadLink(here(), part);
       if (!text) {
@@ -112,6 +125,7 @@ Place Walk(int root, const std::string& entry, const std::string& name) {
         if (!inside) RaiseError(err::BadFileName, name);
         rest = std::move(*inside);
         walked.clear();
+        names.clear();
       }
       continue;
     }
@@ -129,6 +143,7 @@ Place Walk(int root, const std::string& entry, const std::string& name) {
       continue;
     }
     walked.push_back(std::move(next));
+    names.push_back(std::move(part));
   }
   // The way ended in a directory.
   ::fstat(here(), &place.st);

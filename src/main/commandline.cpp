@@ -1,6 +1,5 @@
 #include "main/commandline.h"
 
-#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "formats/errors.h"
+#include "formats/ownfiles.h"
 #include "machine/dosfiles.h"
 
 namespace morvin {
@@ -37,9 +37,6 @@ Exit status: 0 after Quit or a closed window, 1 when MORVIN cannot start (no
 display, a directory it cannot use), 2 for a wrong command line. The manual:
 MORVIN.DOC, man morvin.
 )";
-
-// The files a directory needs from the installed ones; the program makes the rest itself.
-constexpr std::array<const char*, 3> DataFiles = {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"};
 
 bool Set(const Environment& env, const char* name) {
   const auto value = env(name);
@@ -79,7 +76,7 @@ fs::path UserPicturesDir(const Environment& env, const fs::path& home) {
     if (const auto fromEnv = env("XDG_PICTURES_DIR")) found = *fromEnv;
   }
   if (found.empty()) return {};
-  const fs::path pictures = fs::path(found).lexically_normal();
+  fs::path pictures = fs::path(found).lexically_normal();
   if (pictures == home.lexically_normal() || pictures == (home / "").lexically_normal()) {
     return {};
   }
@@ -128,8 +125,8 @@ fs::path PicturesFolder(const Environment& env) {
 
 fs::path DataDirectory(const fs::path& executable) {
   if (!executable.is_absolute()) return {};  // not known
-  const fs::path bin = executable.parent_path();
-  const fs::path installed = bin.parent_path() / "share" / "morvin";
+  fs::path bin = executable.parent_path();
+  fs::path installed = bin.parent_path() / "share" / "morvin";
   if (fs::is_directory(installed)) return installed;
   return bin;
 }
@@ -190,6 +187,12 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << (ec ? ec.message() : std::string("no such directory")) << "\n";
     return {{}, 1};
   }
+  // Before any file of the directory is touched.
+  std::optional<RunLock> lock = RunLock::Take(directory);
+  if (!lock) {
+    err << RunLock::Busy << "\n";
+    return {{}, 1};
+  }
   try {
     ProvideDataFiles(dataDir, directory);
   } catch (const NumberedError&) {
@@ -197,7 +200,7 @@ Launch PrepareStart(std::span<const std::string> args, const Environment& env,
         << dataDir.string() << "\n";
     return {{}, 1};
   }
-  return {directory, std::nullopt};
+  return {directory, std::nullopt, std::move(lock)};
 }
 
 }  // namespace morvin

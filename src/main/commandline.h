@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "machine/dosfiles.h"
+
 namespace morvin {
 
 // The environment variables the start reads, given as a lookup so a test can set its own.
@@ -18,6 +20,8 @@ Environment ProcessEnvironment();
 struct Launch {
   std::filesystem::path directory;
   std::optional<int> exitStatus;
+  // Held for the whole run: no second MORVIN starts in the directory meanwhile.
+  std::optional<RunLock> lock = std::nullopt;
 };
 
 // Reads the arguments after the program name, prints what they ask for or what is wrong, and

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/toolframe.h"
 #include "program/answer.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 
@@ -89,7 +89,7 @@ void BlockCycle(Program& p) {
   Screen& screen = p.screen();
   std::vector<std::uint8_t> clipBlock = AllocateClipBlock(s.x2 - s.x1 + 1, s.y2 - s.y1 + 1);
   screen.CaptureBlock(s.x1, s.y1, s.x2, s.y2, clipBlock);
-  if (AnswerIs(s.blockMode, "C")) screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
+  if (AnswerIs(s.block.blockMode, "C")) screen.FillBox(s.x1, s.y1, s.x2, s.y2, 0);
   CaptureBackground(p);
   bool capturedView = s.fullScreen;
 
@@ -112,7 +112,7 @@ void BlockCycle(Program& p) {
 
   if (BlockFits(p, m.x, m.y) && m.buttons == 1) {
     p.machine.WaitButtonsUp();
-    if (const std::optional<PutAction> action = PasteAction(s.putAction)) {
+    if (const std::optional<PutAction> action = PasteAction(s.block.putAction)) {
       // The picture just before the paste is what the right button brings back.
       CaptureBackground(p);
       screen.PutBlock(m.x, m.y, clipBlock, *action);
@@ -132,9 +132,9 @@ void BlockPass(Program& p) {
 void BlockTool(Program& p) {
   if (p.state.mouse.buttons == 2) {
     p.machine.WaitButtonsUp();
-    p.state.putAction = p.machine.InputLine("(P)SET, (X)OR, (A)ND, P(R)ESET, (O)R? ");
+    p.state.block.putAction = p.machine.InputLine("(P)SET, (X)OR, (A)ND, P(R)ESET, (O)R? ");
     p.screen().ClearMessages();
-    p.state.blockMode = p.machine.InputLine("(C)ut or Co(P)y? ");
+    p.state.block.blockMode = p.machine.InputLine("(C)ut or Co(P)y? ");
     p.screen().ClearMessages();
   }
   p.machine.WaitButtonsUp();

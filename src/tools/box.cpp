@@ -1,4 +1,4 @@
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
+#include "frame/toolframe.h"
 #include "program/pointer.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {
@@ -14,7 +14,7 @@ constexpr int PreviewColour = 15;
 // Concentric circles up to the brush size, plus a box that fills the gaps the circles leave.
 void RoundDab(Program& p, int px, int py) {
   Screen& sc = p.screen();
-  const int s = p.state.brushSize;
+  const int s = p.state.brush.brushSize;
   const int colour = p.state.foreColor;
   for (int r = 0; r <= s; ++r) sc.DrawCircle(px, py, r, colour);
   if (s >= 7) {
@@ -34,7 +34,7 @@ void RoundJoin(Program& p) {
   const int colour = p.state.foreColor;
   // -1 <= (y1 - y2) / (x1 - x2) <= 1, without the division.
   const bool shallow = x1 != x2 && std::abs(y1 - y2) <= std::abs(x1 - x2);
-  for (int k = 0; k <= p.state.brushSize; ++k) {
+  for (int k = 0; k <= p.state.brush.brushSize; ++k) {
     if (shallow) {
       sc.DrawLine(x1, y1 - k, x2, y2 - k, colour);
       sc.DrawLine(x1, y1 + k, x2, y2 + k, colour);
@@ -80,11 +80,11 @@ void RoundStroke(Program& p) {
 
 void BrushPass(Program& p) {
   if (p.state.mouse.buttons != 1) return;
-  if (p.state.brushKind == 0) {
+  if (p.state.brush.brushKind == 0) {
     RoundStroke(p);
   } else {
     const PointerHidden hidden(p.machine);
-    CheckerDab(p.screen(), p.state.mouse.x, p.state.mouse.y, p.state.checkerSize,
+    CheckerDab(p.screen(), p.state.mouse.x, p.state.mouse.y, p.state.brush.checkerSize,
                p.state.foreColor);
   }
 }
@@ -109,23 +109,23 @@ void BrushEditor(Program& p) {
     const int dx = std::abs(p.state.mouse.x - BrushPreviewCentre.x);
     const int dy = std::abs(p.state.mouse.y - BrushPreviewCentre.y);
     const bool sizing = dx <= BrushPreviewReach && dy <= BrushPreviewReach;
-    if (sizing && p.state.brushKind == 0) {
+    if (sizing && p.state.brush.brushKind == 0) {
       const PointerHidden hidden(p.machine);
       ClearPreview(sc);
       sc.SetPixel(BrushPreviewCentre.x, BrushPreviewCentre.y, PreviewColour);
       const int r = dx > dy ? dx : dy;
       sc.DrawCircle(BrushPreviewCentre.x, BrushPreviewCentre.y, r, PreviewColour);
-      p.state.brushSize = static_cast<std::int16_t>(r);
+      p.state.brush.brushSize = static_cast<std::int16_t>(r);
     }
     if (p.state.mouse.buttons == 2) {
       p.machine.WaitButtonsUp();
-      p.state.brushKind = p.state.brushKind == 1 ? 0 : 1;
+      p.state.brush.brushKind = p.state.brush.brushKind == 1 ? 0 : 1;
     }
-    if (sizing && p.state.brushKind == 1) {
-      p.state.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
+    if (sizing && p.state.brush.brushKind == 1) {
+      p.state.brush.checkerSize = static_cast<std::int16_t>(dy < dx ? dx : dy);
       const PointerHidden hidden(p.machine);
       ClearPreview(sc);
-      CheckerDab(sc, BrushPreviewCentre.x, BrushPreviewCentre.y, p.state.checkerSize,
+      CheckerDab(sc, BrushPreviewCentre.x, BrushPreviewCentre.y, p.state.brush.checkerSize,
                  PreviewColour);
     }
   } while (p.state.mouse.buttons != 1);

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -1,5 +1,5 @@
+#include "frame/toolframe.h"
 #include "program/pointer.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/toolframe.h"
 #include "program/answer.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 #include "tools/tools.h"
 
 namespace morvin {

@@ -1,8 +1,8 @@
 #include <span>
 
+#include "frame/toolframe.h"
 #include "program/pointer.h"
 #include "program/toolbar.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "colour/colorbar.h"
+#include "frame/toolframe.h"
 #include "program/pointer.h"
-#include "tools/toolframe.h"
 #include "tools/tools.h"
 #include "workfiles/workfiles.h"
 

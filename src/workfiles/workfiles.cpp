@@ -15,7 +15,8 @@ constexpr Screen::Rect WholeScreen{0, 0, Screen::Width - 1, Screen::Height - 1};
 // The undo files are checked by the undo itself, which leaves the picture alone when one is
 // damaged; they are not rebuilt.
 bool KeepsCopy(std::string_view file) {
-  return !DosDir::SameName(file, UndoFile) && !DosDir::SameName(file, Undo2File);
+  return std::none_of(UndoFiles.begin(), UndoFiles.end(),
+                      [file](const char* undo) { return DosDir::SameName(file, undo); });
 }
 
 void EnterFullScreen(Program& p) {
@@ -49,8 +50,10 @@ void RefuseOwnFile(const Program& p, std::string_view name) {
 }
 
 void SaveWorkFile(Program& p, std::string_view file) {
-  SaveImageFile(p.dir, file, p.image, ImageBufferBytes, DosDir::Durability::Unflushed);
+  // The copy first: a write that fails (a full or read-only disk) must not take the picture
+  // with it.
   if (KeepsCopy(file)) p.workCopies.insert_or_assign(std::string(file), p.image);
+  SaveImageFile(p.dir, file, p.image, ImageBufferBytes, DosDir::Durability::Unflushed);
 }
 
 void CaptureToFile(Program& p, const Screen::Rect& r, const char* file) {
@@ -60,33 +63,48 @@ void CaptureToFile(Program& p, const Screen::Rect& r, const char* file) {
 
 void PutFromFile(Program& p, const char* file, int x, int y) {
   const auto kept = p.workCopies.find(std::string_view(file));
+  // A file whose last write failed is older than the copy, and that failure was reported.
+  const bool unwritten = kept != p.workCopies.end() && p.dir.Unwritten(file);
   bool missing = false;
-  try {
-    const std::size_t length = LoadImageFile(p.dir, file, p.image);
-    // Anything but what the program wrote (zeros, another picture) counts as damage.
-    if (kept == p.workCopies.end() || (length == ImageBufferBytes && p.image == kept->second)) {
-      p.screen().PutBlock(x, y, p.image, PutAction::Pset);
-      return;
+  if (!unwritten) {
+    try {
+      const std::size_t length = LoadImageFile(p.dir, file, p.image);
+      // Anything but what the program wrote (zeros, another picture) counts as damage.
+      if (kept == p.workCopies.end() || (length == ImageBufferBytes && p.image == kept->second)) {
+        p.screen().PutBlock(x, y, p.image, PutAction::Pset);
+        return;
+      }
+    } catch (const NumberedError& e) {
+      if (kept == p.workCopies.end()) throw;
+      missing = e.number() == err::FileNotFound;
     }
-  } catch (const NumberedError& e) {
-    if (kept == p.workCopies.end()) throw;
-    missing = e.number() == err::FileNotFound;
   }
   p.image = kept->second;
   p.screen().PutBlock(x, y, p.image, PutAction::Pset);
   try {
     SaveWorkFile(p, file);
-  } catch (const NumberedError&) {
-    // The copy serves again next time; the file is written at the next chance.
+  } catch (const NumberedError& e) {
+    // The copy serves again next time; the file is written at the next chance. Why it could
+    // not be is said once.
+    if (!unwritten) ReportKeepingPicture(p, ErrorMessage(p, e));
+    return;
   }
-  ReportKeepingPicture(
-      p, std::string(file) + (missing ? " was missing" : " was damaged") + " and is rebuilt.");
+  if (!unwritten) {
+    ReportKeepingPicture(
+        p, std::string(file) + (missing ? " was missing" : " was damaged") + " and is rebuilt.");
+  }
 }
 
 void SetUpWorkFiles(Program& p) {
+  std::vector<std::string> work, data;
+  for (const char* own : OwnFiles) {
+    (DosDir::SameName(own, ToolsFile) || DosDir::SameName(own, DefaultPaletteFile) ? data : work)
+        .emplace_back(own);
+  }
+  p.dir.SetOwnFiles(std::move(work), std::move(data));
   p.dir.RemoveDeadTemporaries();
   // The tool files of a run that was killed: every one is written before it is read.
-  for (const char* left : {IconFile, BlockFile, ZoomFile, MergeFile}) {
+  for (const char* left : ToolFiles) {
     try {
       p.dir.Remove(left);
     } catch (const NumberedError&) {

@@ -35,8 +35,8 @@ TEST(StartUp, FirstRunMakesTheWorkFilesAndTheScreenLayout) {
   const DrawState& d = s.state();
   EXPECT_FALSE(d.fullScreen);
   EXPECT_EQ(d.flipAxis, "V");
-  EXPECT_EQ(d.saveKind, "B");
-  EXPECT_EQ(d.putAction, "P");
+  EXPECT_EQ(d.save.saveKind, "B");
+  EXPECT_EQ(d.block.putAction, "P");
   EXPECT_EQ(d.foreColor, 15);
   EXPECT_EQ(d.backColor, 15);
   EXPECT_EQ(d.boxFill, BoxFill::Outline);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "colour/palettebranch.h"
 #include "colour/palettefile.h"
+#include "frame/toolframe.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "colour/palettebranch.h"
 #include "harness/fixtures.h"
 #include "harness/scenario.h"
-#include "tools/toolframe.h"
+#include "program/input.h"
 #include "workfiles/workfiles.h"
 
 namespace morvin {
@@ -116,7 +117,7 @@ TEST(PaletteLoad, PlainLoadKeepsTheColourIndexes) {
   s.run();
   EXPECT_EQ(s.pixel(100, 50), 100);
   ExpectRegister(s, 100, {36, 27, 7});
-  EXPECT_EQ(s.state().paletteName, "cga");
+  EXPECT_EQ(s.state().paletteFile.paletteName, "cga");
 }
 
 TEST(PaletteLoad, MissingOrEmptyFileIsReportedAndNeitherMadeNorRemoved) {
@@ -200,8 +201,8 @@ TEST(PaletteFiles, ReadOnlyFileIsRefusedByTheLoadAndTheSave) {
       s.type("P\rLOCKED\r").click(LoadButton.x, LoadButton.y);
     }
     s.run();
-    // The message names the palette file, not the last BSV or MRG name (none yet).
-    EXPECT_EQ(s.message(24), "LOCKED.PAL is an illegal filename.") << save;
+    // A file that may not be written is no illegal name: BASIC's Permission denied.
+    EXPECT_EQ(s.message(24), "Error Number 70 - Command Cancelled.") << save;
     EXPECT_EQ(s.fileBytes("LOCKED.PAL"), before) << save;
     EXPECT_EQ(s.palette(200), DefaultPalette()[200]) << save;
   }

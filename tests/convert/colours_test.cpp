@@ -187,11 +187,12 @@ TEST(NewPalette, LevelsTimesFourAreReadAsTheSixBitLevelsTheyHold) {
 std::vector<Palette256> Palettes() {
   std::vector<Palette256> out;
   std::uint32_t seed = 17;
+  const auto below = [&seed](std::uint32_t n) { return static_cast<int>(Next(seed) % n); };
   Palette256 spread{}, clustered{}, few{}, vga{};
   for (std::size_t i = 0; i < 256; ++i) {
-    spread[i] = PackColour(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64);
-    clustered[i] = PackColour(20 + Next(seed) % 8, 30 + Next(seed) % 6, Next(seed) % 64);
-    few[i] = i < 5 ? PackColour(Next(seed) % 64, Next(seed) % 64, Next(seed) % 64) : few[i % 5];
+    spread[i] = PackColour(below(64), below(64), below(64));
+    clustered[i] = PackColour(20 + below(8), 30 + below(6), below(64));
+    few[i] = i < 5 ? PackColour(below(64), below(64), below(64)) : few[i % 5];
     vga[i] = PackColour(DefaultPalette()[i].r, DefaultPalette()[i].g, DefaultPalette()[i].b);
   }
   for (std::size_t i = 0; i < 256; i += 9) spread[i] = spread[255 - i];  // duplicates

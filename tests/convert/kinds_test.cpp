@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -11,6 +12,8 @@
 
 #include "convert/commandline.h"
 #include "convert/convert_run.h"
+#include "convert/encode_test_util.h"
+#include "formats/bsv.h"
 
 namespace morvin {
 
@@ -126,6 +129,108 @@ TEST(Kinds, TheHelpFitsEightyColumns) {
   EXPECT_GT(lines, 40);
 }
 
+// The help's text of an option, its lines joined: "each pixel N x N in a PNG, ...".
+std::string HelpOf(const std::string& option) {
+  const std::string help = HelpText();
+  const std::size_t at = help.find("\n  " + option + " ");
+  EXPECT_NE(at, std::string::npos) << option;
+  if (at == std::string::npos) return {};
+  std::string text;
+  std::istringstream lines(help.substr(at + 1));
+  for (std::string line; std::getline(lines, line);) {
+    if (!text.empty() && line.rfind("   ", 0) != 0) break;
+    text += line + " ";
+  }
+  return text;
+}
+
+// The option lines that name kinds name those rows of the table, and no others.
+TEST(Kinds, TheHelpsOptionsNameTheKindsOfTheTableTheyApplyTo) {
+  const struct {
+    const char* option;
+    bool (*names)(const KindRow&);
+  } cases[] = {
+      {"--scale", [](const KindRow& r) { return r.kind == Kind::Picture && r.written; }},
+      {"--at", [](const KindRow& r) { return r.kind == Kind::Mrg || r.kind == Kind::Bas; }},
+  };
+  for (const auto& c : cases) {
+    const std::string text = HelpOf(c.option);
+    for (const KindRow& r : KindTable()) {
+      const bool named = std::regex_search(text, std::regex(std::string("\\b") + r.name + "\\b"));
+      // A name two rows share (JPEG) is named by either's due.
+      const bool due = std::any_of(KindTable().begin(), KindTable().end(), [&](const KindRow& o) {
+        return std::string(o.name) == r.name && c.names(o);
+      });
+      EXPECT_EQ(named, due) << c.option << " and " << r.name << ": " << text;
+    }
+  }
+}
+
+// Standard input of every kind read, without --from: taken when the table says its bytes show
+// the kind, and refused when not; the help names the second ones for --from.
+TEST(Kinds, StandardInputIsFoundByContentExactlyForTheRowsTheTableSays) {
+  Scratch dir;
+  std::vector<Rgba> pixels;
+  for (int i = 0; i < 12; ++i)
+    pixels.push_back({std::uint8_t(20 * i), 40, std::uint8_t(200 - i), 255});
+  Write("pic.png", RgbaPng(4, 3, pixels));
+  ASSERT_EQ(Convert({"pic.png", "S.BSV"}).status, 0);
+  const std::string help = HelpText();
+  const std::size_t from = help.find("(--from KIND for ");
+  ASSERT_NE(from, std::string::npos);
+  const std::string needsFrom = help.substr(from, help.find(')', from) - from);
+  for (const KindRow& r : KindTable()) {
+    if (!r.read) continue;
+    SCOPED_TRACE(r.extension);
+    const std::string sample = std::string("sample") + r.extension;
+    if (r.reader == PictureKind::Jpeg) {
+      Write(sample, encode::Jpeg(4, 3, Bytes(36, 128), false, 90));
+    } else if (r.kind == Kind::Picture || r.kind == Kind::Bsv) {
+      ASSERT_EQ(Convert({"pic.png", sample, "--force"}).status, 0);
+    } else {
+      ASSERT_EQ(Convert({"S.PAL", sample}).status, 0);
+    }
+    const Bytes bytes = Read(sample);
+    const char* out = r.kind == Kind::Picture ? "OUT.BSV"
+                      : r.kind == Kind::Bsv   ? "out.png"
+                                              : "out.gpl";
+    const Result got = Convert({"-", out}, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(got.status == 0, r.sniffed) << got.err;
+    const bool listed =
+        std::regex_search(needsFrom, std::regex("\\" + std::string(r.extension) + "\\b"));
+    EXPECT_EQ(listed, !r.sniffed) << needsFrom;
+  }
+}
+
+// A BSV written as each picture kind with --transparent: taken, and the colour shown clear,
+// exactly by the rows the table says show it; refused for the others, naming the first ones.
+TEST(Kinds, TransparencyIsWrittenByExactlyTheRowsTheTableSays) {
+  Scratch dir;
+  const Bytes pixels = {5, 1, 5, 2, 3, 5};
+  const Bytes block = MakeBlock(3, 2, pixels);
+  Write("T.BSV", BsvFile(block, block.size()));
+  for (const KindRow& r : KindTable()) {
+    if (r.kind != Kind::Picture || !r.written) continue;
+    SCOPED_TRACE(r.extension);
+    const std::string out = std::string("t") + r.extension;
+    const Result got = Convert({"T.BSV", out, "--transparent", "5"});
+    if (!r.clear) {
+      EXPECT_EQ(got.status, 2);
+      EXPECT_NE(got.err.find("--transparent applies to a picture input, and a BSV written as " +
+                             ListRows([](const KindRow& k) { return k.clear; }, true)),
+                std::string::npos)
+          << got.err;
+      continue;
+    }
+    ASSERT_EQ(got.status, 0) << got.err;
+    const Picture pic = ReadPicture(Read(out), *r.reader);
+    ASSERT_EQ(pic.pixels.size(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      EXPECT_EQ(IsTransparent(pic.pixels[i]), pixels[i] == 5) << i;
+    }
+  }
+}
+
 TEST(Kinds, RefusalsSayWhatEachKindBecomesFromTheTable) {
   const struct {
     Kind from;
@@ -140,6 +245,9 @@ TEST(Kinds, RefusalsSayWhatEachKindBecomesFromTheTable) {
   EXPECT_EQ(ListOf(Kind::Picture, true, false), ".png, .gif or .bmp");
   EXPECT_EQ(ListOf(Kind::Picture, true, true), "PNG, GIF or BMP");
   EXPECT_EQ(ListOf(Kind::Picture, false, true), "PNG, GIF, BMP or JPEG");
+  EXPECT_EQ(ListRows([](const KindRow& r) { return r.kind == Kind::Palette && !r.sniffed; }, false,
+                     "and"),
+            ".act, .hex and .dat");
 }
 
 TEST(Kinds, TheManualPageAndTheManualListEveryKindAndEveryOptionOfTheHelp) {

@@ -152,6 +152,9 @@ TEST(SheetRoundTrip, WarningsAndRefusalsNameWhatIsLeftOutOrMissing) {
   Write(longName, Read("ONE.BSV"));
   ASSERT_EQ(Convert({"sheet.png", "T.BSV", "--tiles", "16x16"}).status, 0);
   const Bytes sheetBsv = Read("T.BSV");
+  // 21 blocks of 16x16: 336 pixels side by side.
+  Write("strip.png", RgbaPng(336, 16, Noise(336, 16, 5, false)));
+  ASSERT_EQ(Convert({"strip.png", "STRIP.BSV", "--tiles", "16x16"}).status, 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -186,6 +189,18 @@ TEST(SheetRoundTrip, WarningsAndRefusalsNameWhatIsLeftOutOrMissing) {
       {{"T.BSV", "x.png", "--tiles", "8x8"}, 1, "T.BSV: holds blocks of 16x16, not 8x8"},
       {{"T.BSV", "x.png", "--tiles", "16x16,3"}, 1, "T.BSV: holds 2 blocks, not 3"},
       {{longName, "LONG.BAS"}, 2, "is too long for a line of a BASIC program"},
+      {{"STRIP.BSV", "S.MRG"},
+       1,
+       "STRIP.BSV: the 21 blocks of 16x16 side by side, 336x16 at 0,0, reach off the 320x200 "
+       "screen (--tiles 16x16 lays them out in rows of the screen)\n"},
+      {{"STRIP.BSV", "S.MRG", "--at", "0,0"},
+       1,
+       "reach off the 320x200 screen (--tiles 16x16, without --at, lays them out in rows of the "
+       "screen)\n"},
+      {{"STRIP.BSV", "S.MRG", "--tiles", "16x16"}, 0, "more than a QuickBasic module of 64 KB"},
+      {{"ONE.BSV", "O.MRG", "--at", "318,0"},
+       1,
+       "ONE.BSV: the 4x4 box at 318,0 reaches off the 320x200 screen\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

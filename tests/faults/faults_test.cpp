@@ -215,8 +215,9 @@ TEST(ReadOnlyDirectory, SavesAndToolsReportTheErrorAndQuitStillEnds) {
   s.click(QuitButton.x, QuitButton.y).click(150, 60);
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
-  EXPECT_EQ(saveMessage, "PIC is an illegal filename.");
-  EXPECT_EQ(toolMessage, "UNDO2.BSV is an illegal filename.");  // the tool's snapshot
+  // A directory that may not be written is BASIC's Permission denied, not an illegal name.
+  EXPECT_EQ(saveMessage, "Error Number 70 - Command Cancelled.");
+  EXPECT_EQ(toolMessage, "Error Number 70 - Command Cancelled.");  // the tool's snapshot
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
   readOnly.reset();
@@ -502,7 +503,7 @@ TEST(ReadOnlyDirectory, LeavingTheFullScreenViewReportsOnceAndQuitStillEnds) {
   const std::optional<int> status = s.run();
   if (!effective) GTEST_SKIP() << "running as root on a file system without immutable files";
   EXPECT_EQ(status, std::optional<int>(0));
-  EXPECT_EQ(messages, (std::vector<std::string>{"FULL.TMP is an illegal filename.", ""}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error Number 70 - Command Cancelled.", ""}));
 }
 
 TEST(TypedNames, NamesNoDirectoryHoldsAreRefusedAndNothingIsTouched) {

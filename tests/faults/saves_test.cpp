@@ -119,24 +119,67 @@ TEST(KilledSave, EveryStepLeavesTheOldOrTheNewFileWithItsMode) {
   }
 }
 
-TEST(KilledSave, TemporaryFilesOfADeadRunAreRemovedAtStartWhereverTheyWereMade) {
+// A start removes only what the program itself recorded as its temporaries, where it is still
+// a regular file of the user's; a name that merely looks like one is the user's own file.
+TEST(KilledSave, OnlyRecordedTemporariesOfADeadRunAreRemovedAtStart) {
+  struct Case {
+    std::string path;
+    bool recorded;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".morvin-123-0123456789abcdef", true, true},
+      {"SUB/DEEPER/.morvin-7-fedcba9876543210", true, true},  // a save through a link
+      {".morvin-2024-notes.txt", false, false},
+      {"old/.morvin-1-backup.bsv", false, false},
+      {".morvin-999999999-4", false, false},
+      {".morvin-5-00000000000000aa", false, false},  // the right form, but never recorded
+      {"notes.txt", true, false},                    // recorded, but no name of the program's
+      {"SUB/../.morvin-9-0123456789abcdef", true, false},
+  };
   Scenario s;
-  s.writeFile(".morvin-999999999-4", {1, 2, 3});  // no such process
-  s.writeFile(".morvin-1-0", {4});                // a live process's id, after a reboot
-  fs::create_directories(s.dir() / "SUB" / "DEEPER");
-  s.writeFile("SUB/DEEPER/.morvin-7-2", {6});  // a save through a link into SUB/DEEPER
-  s.writeFile(".morvin-5-1", {7});             // a save that still runs holds its temporary
-  const int held = ::open((s.dir() / ".morvin-5-1").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  s.writeFile(".morvin-notes", {5});  // no temporary name
+  std::string list;
+  for (const Case& c : cases) {
+    if (c.path.find("..") == std::string::npos) {
+      fs::create_directories((s.dir() / c.path).parent_path());
+      s.writeFile(c.path, {1, 2, 3});
+    }
+    if (c.recorded) list += c.path + "\n";
+  }
+  s.writeFile(".morvin-9-0123456789abcdef", {4});
+  s.writeFile(DosDir::TemporaryList, Bytes(list.begin(), list.end()));
   s.move(150, 100);
   s.run();
-  ::close(held);
-  EXPECT_FALSE(s.exists(".morvin-999999999-4"));
-  EXPECT_FALSE(s.exists(".morvin-1-0"));
-  EXPECT_FALSE(s.exists("SUB/DEEPER/.morvin-7-2"));
-  EXPECT_TRUE(s.exists(".morvin-5-1"));
-  EXPECT_TRUE(s.exists(".morvin-notes"));
+  for (const Case& c : cases) {
+    if (c.path.find("..") != std::string::npos) continue;
+    EXPECT_EQ(s.exists(c.path), !c.removed) << c.path;
+  }
+  EXPECT_TRUE(s.exists(".morvin-9-0123456789abcdef")) << "reached through ..";
+  EXPECT_FALSE(s.exists(DosDir::TemporaryList));
+}
+
+// A recorded name that is a link, a directory or another user's file is not the program's
+// temporary and stays.
+TEST(KilledSave, ARecordedNameThatIsNoRegularFileOfTheUsersStays) {
+  Scenario s;
+  fs::create_directory(s.dir() / ".morvin-1-aaaaaaaaaaaaaaaa");
+  s.writeFile("TARGET", {1});
+  fs::create_symlink("TARGET", s.dir() / ".morvin-2-bbbbbbbbbbbbbbbb");
+  s.writeFile(".morvin-3-cccccccccccccccc", {2});
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((s.dir() / ".morvin-3-cccccccccccccccc").c_str(), 65534, 65534), 0);
+  }
+  const std::string list =
+      ".morvin-1-aaaaaaaaaaaaaaaa\n.morvin-2-bbbbbbbbbbbbbbbb\n.morvin-3-cccccccccccccccc\n";
+  s.writeFile(DosDir::TemporaryList, Bytes(list.begin(), list.end()));
+  s.move(150, 100);
+  s.run();
+  EXPECT_TRUE(fs::is_directory(s.dir() / ".morvin-1-aaaaaaaaaaaaaaaa"));
+  EXPECT_TRUE(fs::is_symlink(s.dir() / ".morvin-2-bbbbbbbbbbbbbbbb"));
+  EXPECT_TRUE(s.exists("TARGET"));
+  // As root the file is nobody's; as another user it is the user's own and goes.
+  EXPECT_EQ(s.exists(".morvin-3-cccccccccccccccc"), root);
 }
 
 // The tool work files a killed run left are not kept past the next start: each is written
@@ -158,7 +201,7 @@ TEST(KilledSave, ToolWorkFilesOfAKilledRunAreRemovedAtStart) {
 class Outside {
  public:
   fs::path put(const std::string& name, const Bytes& bytes) const {
-    const fs::path file = dir_.path() / name;
+    fs::path file = dir_.path() / name;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

@@ -7,10 +7,10 @@
 #include "formats/bsv.h"
 #include "formats/errors.h"
 #include "formats/gif87a.h"
+#include "formats/gif_build.h"
 #include "formats/mrg.h"
 #include "formats/palette.h"
 #include "harness/fixtures.h"
-#include "loadsave/gif_test_util.h"
 
 namespace morvin {
 

@@ -101,6 +101,19 @@ def gif(w, h, bits, colour, local=False, interlaced=False, extension=b""):
     return out + lzw(pixels, max(bits, 2)) + b";"
 
 
+def riff_palette(levels):
+    """Microsoft's RIFF palette: a data chunk holding a LOGPALETTE of 8-bit levels."""
+    entries = b"".join(bytes([r, g, b, 0]) for r, g, b in levels)
+    data = struct.pack("<HH", 0x300, len(levels)) + entries
+    body = b"PAL " + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def fit_case(width, height, into_width, into_height, levels):
+    """The fit target's input: the picture's size, the box it is fitted into, then RGBA levels."""
+    return struct.pack("<HHHB", width - 1, height - 1, into_width - 1, into_height - 1) + bytes(levels)
+
+
 def main():
     put("bsv", "one_pixel.bsv", bsv(1, 1, lambda x, y: 4))
     put("bsv", "stripes_8x6.bsv", bsv(8, 6, lambda x, y: x + 16 * y))
@@ -130,6 +143,19 @@ def main():
     # Noise packs badly: its data runs past the 32000 bytes the import takes.
     noise = lambda x, y: (x * 7919 + y * 104729 + (x * y) % 251) * 2654435761 >> 13
     put("gif", "noise_160x200.gif", gif(160, 200, 8, noise))
+
+    # 8-bit levels: a raw 768-byte palette with levels above 63, and RIFF palettes.
+    levels8 = [((i * 7) & 0xFF, (255 - i) & 0xFF, (i * i) & 0xFF) for i in range(256)]
+    put("picture", "raw8.pal", bytes(v for c in levels8 for v in c))
+    put("picture", "riff256.pal", riff_palette(levels8))
+    put("picture", "riff3.pal", riff_palette(levels8[:3]))
+
+    put("fit", "odd_641x401.bin", fit_case(641, 401, 320, 200, [200, 10, 90, 255, 3, 250, 128, 255]))
+    put("fit", "three_into_two.bin", fit_case(3, 3, 2, 2, range(0, 256, 7)))
+    put("fit", "row_700x1.bin", fit_case(700, 1, 320, 200, [255, 255, 255, 255, 0, 0, 0, 255]))
+    put("fit", "holes_333x211.bin",
+        fit_case(333, 211, 320, 200, [255, 0, 0, 0, 0, 255, 0, 255, 9, 9, 9, 128]))
+    put("fit", "column_1x499.bin", fit_case(1, 499, 7, 3, [1, 2, 3, 4, 250, 251, 252, 253, 7]))
 
     answers = ["PIC", "pic.", "A.B", "DEFAULT", "y", "N", '"quoted, name"', "a, b", "   lead",
                "x   ", "../up", "a/b", "c:\\x", "\x01\x02", "ab\b\bcd", "\0\x48name", "",

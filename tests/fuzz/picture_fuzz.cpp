@@ -1,8 +1,11 @@
-// The picture and palette readers of morvin-convert on any bytes: PNG, GIF, BMP and JPEG as their
-// first bytes say, and every palette kind. A picture read must be whole and consistent, and a
-// small one is mapped onto the default palette as a BSV conversion maps it.
+// The picture and palette readers of morvin-convert on any bytes: PNG, GIF, BMP (OS/2's too) and
+// JPEG as their first bytes say, and every palette kind (RIFF and raw 8-bit levels too). A picture
+// read must be whole and consistent, and a small one is mapped onto the default palette as a BSV
+// conversion maps it. A JPEG decoded at a reduced scale for --fit fits to the size the whole one
+// does.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "convert/mapping.h"
@@ -40,21 +43,38 @@ void CheckPicture(const Picture& pic) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   if (const auto kind = SniffPicture(bytes)) {
+    std::optional<FitSize> whole;
     try {
-      CheckPicture(ReadPicture(bytes, *kind));
+      const Picture pic = ReadPicture(bytes, *kind);
+      CheckPicture(pic);
+      whole = FittedSize(pic.width, pic.height, 320, 200);
     } catch (const ConvertError&) {
     }
-  }
-  for (PaletteKind kind : {PaletteKind::Morvin, PaletteKind::Gimp, PaletteKind::Jasc,
-                           PaletteKind::Act, PaletteKind::Hex, PaletteKind::Raw}) {
-    try {
-      const Palette256 pal = ReadPalette(bytes, kind);
-      // Every colour read is one of 6-bit levels, and written out it reads back the same.
-      for (PackedColor c : pal) {
-        if ((c & ~0x3F3F3F) != 0) std::abort();
+    if (*kind == PictureKind::Jpeg) {
+      try {
+        const Picture reduced = ReadPicture(bytes, *kind, FitSize{320, 200});
+        CheckPicture(reduced);
+        if (whole && FittedSize(reduced.width, reduced.height, 320, 200) != *whole) std::abort();
+      } catch (const ConvertError&) {
       }
-      if (ReadPalette(WritePalette(pal, kind), kind) != pal) std::abort();
-    } catch (const ConvertError&) {
+    }
+  }
+  for (PaletteKind kind :
+       {PaletteKind::Morvin, PaletteKind::Gimp, PaletteKind::Jasc, PaletteKind::Act,
+        PaletteKind::Hex, PaletteKind::Raw, PaletteKind::Riff}) {
+    for (ShortPalette cut : {ShortPalette::Refused, ShortPalette::Black}) {
+      if (cut == ShortPalette::Black && kind != PaletteKind::Morvin) continue;
+      try {
+        const Palette256 pal = ReadPalette(bytes, kind, cut);
+        // Every colour read is one of 6-bit levels, and written out (a RIFF palette as MORVIN's)
+        // it reads back the same.
+        for (PackedColor c : pal) {
+          if ((c & ~0x3F3F3F) != 0) std::abort();
+        }
+        const PaletteKind back = kind == PaletteKind::Riff ? PaletteKind::Morvin : kind;
+        if (ReadPalette(WritePalette(pal, back), back) != pal) std::abort();
+      } catch (const ConvertError&) {
+      }
     }
   }
   return 0;

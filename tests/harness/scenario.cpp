@@ -12,6 +12,10 @@
 
 namespace morvin {
 
+void StartProgram(Program& p) {
+  StartUp(p);
+}
+
 namespace fs = std::filesystem;
 
 fs::path DataDir() {

@@ -17,6 +17,10 @@ namespace morvin {
 
 class Scenario;
 
+// Starts a program as the main loop finds it, its backend giving the welcome key: for tests
+// that call one operation directly.
+void StartProgram(Program& p);
+
 // A private directory for a scenario's own directory to be made in, so that what appears beside
 // the scenario's directory is the program's doing and no other process's; removed with all in it.
 class ParentDir {

@@ -86,7 +86,7 @@ TEST(GifImport, TheLoadToolImportsThePictureAndSavesItsPalette) {
   s.type("G\rSunset\r").click(LoadButton.x, LoadButton.y).type("dusk\r");
   s.run();
   EXPECT_FALSE(s.state().fullScreen);
-  EXPECT_EQ(s.state().gifName, "Sunset");
+  EXPECT_EQ(s.state().load.gifName, "Sunset");
   EXPECT_EQ(s.state().fileName, "dusk");
   ASSERT_TRUE(s.exists("DUSK.PAL"));
   EXPECT_EQ(s.fileSize("DUSK.PAL"), 32644u);

@@ -186,7 +186,7 @@ TEST(BsvSave, BoxIsWrittenWithItsBlockLength) {
   // The outline is gone from the screen as from the file.
   EXPECT_EQ(s.pixel(60, 20), Pattern(60, 20));
   EXPECT_EQ(s.pixel(69, 24), Pattern(69, 24));
-  EXPECT_EQ(s.state().saveKind, "B");
+  EXPECT_EQ(s.state().save.saveKind, "B");
 }
 
 TEST(BsvSave, WholeCanvasBox) {
@@ -284,7 +284,7 @@ TEST(BsvSave, OtherKindSavesNothingAndKeepsSelecting) {
   s.move(130, 70);
   SelectBox(s, {100, 50}, {110, 60}, "Y");
   s.run();
-  EXPECT_EQ(s.state().saveKind, "YES");
+  EXPECT_EQ(s.state().save.saveKind, "YES");
   EXPECT_EQ(s.files(), BaseFiles());
   // Still in the selection loop: the pointer readout, not a prompt.
   EXPECT_EQ(s.message(24), " 59  59");

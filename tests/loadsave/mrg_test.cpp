@@ -179,7 +179,7 @@ TEST(MrgExport, IllegalNameOrProtectedTargetIsReported) {
     const char* message;
   };
   for (const Case c : {Case{"a/b", "A/B is an illegal filename."},
-                       Case{"locked", "LOCKED is an illegal filename."}}) {
+                       Case{"locked", "Error Number 70 - Command Cancelled."}}) {
     Scenario s;
     const std::vector<std::uint8_t> before(10, 'x');
     s.writeFile("LOCKED.MRG", before);

@@ -175,11 +175,13 @@ TEST_F(DosFiles, FailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(Get("UNDO.BSV"), big);
 }
 
+// Refused as BASIC refuses a file it may not write (70, Permission denied), not as a bad name.
 TEST_F(DosFiles, ReadOnlyTargetIsRefusedAndUnchanged) {
   Put("KEEP.PAL", {1, 2});
   fs::permissions(root_ / "KEEP.PAL", fs::perms::owner_read | fs::perms::group_read);
   DosDir dir(root_);
-  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("keep.pal", Bytes{3}); }), err::BadFileName);
+  EXPECT_EQ(ErrorOf([&] { dir.WriteAll("keep.pal", Bytes{3}); }), err::PermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { dir.CheckWritable("keep.pal"); }), err::PermissionDenied);
   EXPECT_EQ(Get("KEEP.PAL"), (Bytes{1, 2}));
   EXPECT_EQ(Names(), std::vector<std::string>{"KEEP.PAL"});
 }

@@ -161,7 +161,7 @@ TEST_F(ImageFile, FailedSaveLeavesTheOldFile) {
   const Bytes old = Bsv(1, {5});
   Put("KEEP.BSV", old);
   fs::permissions(root_ / "KEEP.BSV", fs::perms::owner_read);
-  EXPECT_EQ(SaveError("keep.bsv"), err::BadFileName);
+  EXPECT_EQ(SaveError("keep.bsv"), err::PermissionDenied);
   EXPECT_EQ(Get("KEEP.BSV"), old);
   EXPECT_EQ(SaveError("a*b.bsv"), err::BadFileName);
 }

@@ -116,9 +116,11 @@ TEST_F(CommandLine, NoDisplayIsStatusOneBeforeAnythingIsTouched) {
 
 TEST_F(CommandLine, TheDirectoryGetsTheFilesItLacksAndKeepsItsOwn) {
   Write(work_ / "default.pal", "the user's palette");
-  const Launch s = start({work_.string()});
-  ASSERT_EQ(s.exitStatus, std::nullopt) << err_.str();
-  EXPECT_EQ(s.directory, work_);
+  {
+    const Launch s = start({work_.string()});
+    ASSERT_EQ(s.exitStatus, std::nullopt) << err_.str();
+    EXPECT_EQ(s.directory, work_);
+  }
   EXPECT_EQ(Read(work_ / "TOOLS.ICO"), "toolbar");
   EXPECT_EQ(Read(work_ / "MORVIN.DOC"), "manual");
   EXPECT_EQ(Read(work_ / "default.pal"), "the user's palette");

@@ -58,8 +58,8 @@ TEST(BlockTool, PromptsAreAskedOnTheRightButtonAndAnswersStoredAsTyped) {
     ChooseBlock(s, "x", "c");
     s.move(150, 60);
     s.run();
-    EXPECT_EQ(s.state().putAction, "x");
-    EXPECT_EQ(s.state().blockMode, "c");
+    EXPECT_EQ(s.state().block.putAction, "x");
+    EXPECT_EQ(s.state().block.blockMode, "c");
     EXPECT_EQ(s.row(24).substr(0, 10), " 99  59   ");  // prompts cleared, readout shown
     EXPECT_EQ(s.fileSize("UNDO2.BSV"), 64011u);
     EXPECT_EQ(s.fileSize("BLOCK.TMP"), 64011u);

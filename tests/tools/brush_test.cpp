@@ -37,8 +37,8 @@ TEST(BrushTool, RoundBrushOfSize3JoinsWithABundleOfLines) {
   ChooseRoundSize(s, 3);
   Stroke(s, {100, 50}, {110, 52});
   s.run();
-  EXPECT_EQ(s.state().brushSize, 3);
-  EXPECT_EQ(s.state().brushKind, 0);
+  EXPECT_EQ(s.state().brush.brushSize, 3);
+  EXPECT_EQ(s.state().brush.brushKind, 0);
   // A dab at each end: circles of radius 0..3 and the 3 by 3 filler box; slope 0.2 is
   // thickened vertically.
   const PixelSet expected = Reference([](Screen& sc) {
@@ -109,9 +109,9 @@ TEST(BrushTool, CheckerBrushOfSize2SetsTheEvenPixels) {
   s.move(PreviewCentre.x + 1, PreviewCentre.y - 2).click(PreviewCentre.x + 1, PreviewCentre.y - 2);
   s.click(100, 50);
   s.run();
-  EXPECT_EQ(s.state().brushKind, 1);
-  EXPECT_EQ(s.state().checkerSize, 2);
-  EXPECT_EQ(s.state().brushSize, 0);  // the round size is separate
+  EXPECT_EQ(s.state().brush.brushKind, 1);
+  EXPECT_EQ(s.state().brush.checkerSize, 2);
+  EXPECT_EQ(s.state().brush.brushSize, 0);  // the round size is separate
   const PixelSet painted = Painted(s.screen());
   EXPECT_EQ(painted.size(), 13u);
   for (const auto& [x, y] : painted) {
@@ -142,8 +142,8 @@ TEST(BrushEditor, PreviewAndSizesFollowThePointer) {
     for (const Point m : c.moves) s.move(m.x, m.y);
     s.click(c.moves.back().x, c.moves.back().y);
     s.run();
-    EXPECT_EQ(s.state().brushSize, c.brushSize);
-    EXPECT_EQ(s.state().brushKind, 0);
+    EXPECT_EQ(s.state().brush.brushSize, c.brushSize);
+    EXPECT_EQ(s.state().brush.brushKind, 0);
     // The preview is gone: the canvas is as it was, the frame still white.
     EXPECT_TRUE(Painted(s.screen()).empty());
     EXPECT_EQ(s.pixel(50, 12), 15);

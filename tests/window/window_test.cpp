@@ -24,7 +24,7 @@ namespace {
 
 using namespace button;  // the buttons by what they do, from the table the scenarios share
 
-constexpr int Left = 1, Middle = 2, Right = 3;  // X's button numbers
+constexpr int Middle = 2, Right = 3;  // X's button numbers; the left, 1, is the default
 
 // Row 24 of the message rows: the pointer readout of a running tool, or a prompt.
 bool Row24(WindowSession& w) {

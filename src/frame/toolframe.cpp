@@ -1,4 +1,4 @@
-#include "tools/toolframe.h"
+#include "frame/toolframe.h"
 
 #include "colour/colorbar.h"
 #include "program/pointer.h"
