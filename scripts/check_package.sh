@@ -146,7 +146,9 @@ window_icon() {
     Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
   else
-    # A display free on this machine, its number written once it listens.
+    # A display free on this machine, its number written once it listens (the file made first:
+    # the reads below may come before Xvfb's shell has opened it).
+    : >"$unpacked/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$unpacked/display" >/dev/null 2>&1 &
     xvfb=$!
     local wait

@@ -1,4 +1,7 @@
+#include <filesystem>
 #include <ostream>
+#include <string>
+#include <system_error>
 
 #include "app/app.h"
 #include "colour/colorbar.h"
@@ -10,9 +13,19 @@
 
 namespace morvin {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr const char* ClosingNotice = "MORVIN has ended. Your pictures are in this directory.";
+// Where the pictures are: this directory when the program ran in the current one, else the
+// directory by its name (started with --pictures or a directory from elsewhere).
+std::string ClosingNotice(const Program& p) {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  const bool current = !ec && fs::equivalent(p.dir.path(), here, ec);
+  return "MORVIN has ended. Your pictures are in " +
+         (current ? std::string("this directory") : p.dir.path().string()) + ".";
+}
 
 // Whatever start-up left behind when it could not finish: the view files it may have made.
 // A file that cannot be removed (a read-only directory) stays: it must not keep the program
@@ -26,9 +39,12 @@ void RemoveTemporaryFiles(Program& p) {
   }
 }
 
+// Names the file the error is about when it carries one (a work file that is another user's
+// entry, say), so the user knows what to remove.
 std::string StartUpMessage(const NumberedError& e, const char* what) {
-  return std::string("MORVIN cannot start: ") + what + " (error " + std::to_string(e.number()) +
-         ")";
+  std::string message = std::string("MORVIN cannot start: ") + what;
+  if (!e.file().empty()) message += ": " + e.file();
+  return message + " (error " + std::to_string(e.number()) + ")";
 }
 
 }  // namespace
@@ -98,7 +114,7 @@ void ExitProgram(Program& p) {
   RemoveTemporaryFiles(p);
   p.screen().ClearClip();
   p.screen().SetTextMode();
-  p.screen().PrintText(ClosingNotice, true);
+  p.screen().PrintText(ClosingNotice(p), true);
   p.machine.Present();
 }
 
@@ -118,7 +134,7 @@ int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
     err << "MORVIN stopped: error " << e.number() << " while reporting an earlier error\n";
     return 1;
   }
-  out << ClosingNotice << '\n';
+  out << ClosingNotice(p) << '\n';
   return 0;
 }
 

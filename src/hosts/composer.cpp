@@ -9,8 +9,6 @@ namespace morvin {
 
 namespace {
 
-constexpr int DriverHeight = 200;  // vertical driver units; horizontal ones are half pixels
-
 void FillBlack(const OutputPixels& out) {
   for (int y = 0; y < out.height; ++y) {
     std::fill_n(out.pixels + static_cast<std::ptrdiff_t>(y) * out.pitch, out.width,

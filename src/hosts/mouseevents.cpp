@@ -1,43 +1,36 @@
 #include "hosts/mouseevents.h"
 
+#include <utility>
+
 namespace morvin {
 
+void MouseEvents::Add(const MouseReading& state) {
+  if (fresh_) passed_.push_back(now_);
+  now_ = state;
+  fresh_ = true;
+}
+
 void MouseEvents::Motion(int rawX, int y) {
-  events_.push_back({rawX, y, 0, false});
+  Add({rawX, y, now_.buttons});
 }
 
 void MouseEvents::Button(int rawX, int y, int bit, bool down) {
-  events_.push_back({rawX, y, bit, down});
+  Add({rawX, y, down ? now_.buttons | bit : now_.buttons & ~bit});
 }
 
-namespace {
-
-int After(int buttons, int bit, bool down) {
-  return down ? buttons | bit : buttons & ~bit;
+void MouseEvents::Lifted() {
+  // Two driver units are one screen pixel; inwards at the right edge.
+  const int aside = now_.rawX + 2 < DriverWidth ? now_.rawX + 2 : now_.rawX - 2;
+  Add({aside, now_.y, now_.buttons});
 }
 
-}  // namespace
-
-void MouseEvents::Apply(int& rawX, int& y, int& buttons) {
-  while (!events_.empty()) {
-    const Event e = events_.front();
-    events_.pop_front();
-    const bool moved = e.rawX != rawX || e.y != y;
-    rawX = e.rawX;
-    y = e.y;
-    if (e.bit == 0) {
-      // A movement just before a transition is a reading of its own, with the buttons as they
-      // were: the last step of a drag is seen with the button still down.
-      const bool transitionNext =
-          !events_.empty() && events_.front().bit != 0 &&
-          After(buttons, events_.front().bit, events_.front().down) != buttons;
-      if (moved && transitionNext) return;
-      continue;
-    }
-    const int before = buttons;
-    buttons = After(buttons, e.bit, e.down);
-    if (buttons != before) return;
-  }
+void MouseEvents::Report(DeviceInput& in) {
+  in.rawX = now_.rawX;
+  in.y = now_.y;
+  in.buttons = now_.buttons;
+  in.earlier = std::move(passed_);
+  passed_.clear();
+  fresh_ = false;
 }
 
 }  // namespace morvin

@@ -1,30 +1,38 @@
 #pragma once
 
-#include <deque>
+#include <vector>
+
+#include "machine/backend.h"
 
 namespace morvin {
 
-// The mouse events a window system delivers, in the order they came, turned into device
-// readings one button transition at a time: each press and each release is reported at its own
-// position, so a stroke starts where the button went down even when the program was busy, and a
-// click that came in whole between two readings is still seen. A movement that came before a
-// transition is its own reading first, with the buttons unchanged, so a quick flick's last drag
-// step is drawn where the button went up.
+// The mouse events a window system delivers, in the order they came, as the states the device
+// went through: each press and each release at its own position, each movement. A poll hands
+// them all to the program's mouse driver, which keeps them as readings until the program reads
+// the mouse, so nothing depends on which poll takes them.
 class MouseEvents {
  public:
+  // Until the device moves, it stands where the driver's reset puts it.
+  MouseEvents() : now_{DriverWidth / 2, DriverHeight / 2, 0} {}
+
   void Motion(int rawX, int y);
   void Button(int rawX, int y, int bit, bool down);
-  bool empty() const { return events_.empty(); }
-  // Applies the waiting events to the device state, up to and with the first button transition.
-  void Apply(int& rawX, int& y, int& buttons);
+  // The device left the surface (a finger lifted, a pen out of range) after its release: one
+  // more state a pixel aside, so that a stroke that waits for a movement after the release ends
+  // at once instead of at the next touch.
+  void Lifted();
+  // Nothing came since the last report.
+  bool empty() const { return !fresh_; }
+  int buttons() const { return now_.buttons; }
+  // The device now, and the states it passed through since the last report.
+  void Report(DeviceInput& in);
 
  private:
-  struct Event {
-    int rawX, y;
-    int bit;  // 0 for a motion
-    bool down;
-  };
-  std::deque<Event> events_;
+  void Add(const MouseReading& state);
+
+  MouseReading now_;
+  std::vector<MouseReading> passed_;
+  bool fresh_ = false;
 };
 
 }  // namespace morvin

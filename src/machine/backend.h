@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "machine/screen.h"
 
@@ -24,15 +25,31 @@ struct Frame {
   PointerMasks pointer{};
 };
 
-// What the host reports: the device position in driver units (x 0..639, y 0..199), the buttons
-// (1 left, 2 right, 4 middle), the keys typed since the last poll (a key without a character
-// as NUL then its scan code) and whether the user closed the window.
+// The mouse driver's units in the 320x200 mode: two horizontal units per screen pixel.
+inline constexpr int DriverWidth = 640;
+inline constexpr int DriverHeight = 200;
+
+// One state of the pointing device: the position in driver units (x 0..639, y 0..199) and the
+// buttons down (1 left, 2 right, 4 middle).
+struct MouseReading {
+  int rawX = 0;
+  int y = 0;
+  int buttons = 0;
+  bool operator==(const MouseReading&) const = default;
+};
+
+// What the host reports: the device as it is now, the keys typed since the last poll (a key
+// without a character as NUL then its scan code), whether the user closed the window, and the
+// states the device went through since the last poll before the one it is in now, oldest
+// first: every movement and every press and release the window system delivered, so that none
+// is lost however long the program was busy.
 struct DeviceInput {
   int rawX = 0;
   int y = 0;
   int buttons = 0;
   std::string keys;
   bool windowClosed = false;
+  std::vector<MouseReading> earlier;
 };
 
 // Why the program polls: a mouse read (which may wait for the next event when nothing changed),

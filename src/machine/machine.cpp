@@ -74,7 +74,9 @@ void Machine::MouseShape(const PointerMasks& masks, int hotX, int hotY) {
 void Machine::MouseRead(std::int16_t& rawX, std::int16_t& y, std::int16_t& buttons) {
   AgeTransient();
   Present();
-  Pump(PollKind::MouseRead, !FrameChanged());
+  // Readings still waiting are the program's next ones: no wait for more.
+  Pump(PollKind::MouseRead, !mouse_.pending() && !FrameChanged());
+  mouse_.Read();
   Present();  // the pointer follows the device at once
   rawX = static_cast<std::int16_t>(mouse_.rawX());
   y = static_cast<std::int16_t>(mouse_.y());
@@ -163,7 +165,10 @@ void Machine::ShowTransient() {
 void Machine::Pump(PollKind kind, bool mayWait) {
   DeviceInput in = backend_.poll(kind, mayWait);
   if (in.windowClosed) throw WindowClosed{};
-  mouse_.setDevice(in.rawX, in.y, in.buttons);
+  // Every kind of poll hands the device's states to the driver, which keeps them for the mouse
+  // reads: a key check or a typed line never takes a press or a release from the program.
+  for (const MouseReading& state : in.earlier) mouse_.Deliver(state);
+  mouse_.Deliver({in.rawX, in.y, in.buttons});
   // Like the keyboard buffer it stands in for, the type-ahead holds 15 keys and drops more.
   for (std::size_t i = 0; i < in.keys.size(); ++i) {
     std::string key(1, in.keys[i]);
@@ -178,8 +183,9 @@ Frame Machine::Compose() const {
   const bool transient = transientLive_ && screen.mode() == Screen::Mode::Graphics;
   frame.pixels = transient ? std::span<const std::uint8_t>(transient_) : screen.pixels();
   frame.pointerVisible = mouse_.shown();
-  frame.pointerLeft = mouse_.rawX() / 2 - mouse_.hotX() / 2;
-  frame.pointerTop = mouse_.y() - mouse_.hotY();
+  // The driver draws the pointer where the device is, ahead of the readings still waiting.
+  frame.pointerLeft = mouse_.device().rawX / 2 - mouse_.hotX() / 2;
+  frame.pointerTop = mouse_.device().y - mouse_.hotY();
   frame.pointer = mouse_.masks();
   return frame;
 }

@@ -14,8 +14,8 @@ std::int16_t HalveX(std::int16_t rawX) {
 std::int16_t MouseDriver::Reset() {
   if (!present_) return 0;
   level_ = -1;
-  rawX_ = 320;
-  y_ = 100;
+  waiting_.clear();
+  device_ = reading_ = {DriverWidth / 2, DriverHeight / 2, device_.buttons};
   return -1;  // FFFFh
 }
 
@@ -33,11 +33,24 @@ void MouseDriver::Shape(const PointerMasks& masks, int hotX, int hotY) {
   hotY_ = hotY;
 }
 
-void MouseDriver::setDevice(int rawX, int y, int buttons) {
-  if ((buttons & 4) != 0 && (buttons_ & 4) == 0) middlePressed_ = true;
-  rawX_ = rawX;
-  y_ = y;
-  buttons_ = buttons;
+void MouseDriver::Deliver(const MouseReading& state) {
+  device_ = state;
+  const MouseReading& last = waiting_.empty() ? reading_ : waiting_.back().state;
+  if (state == last) return;
+  const bool movement = state.buttons == last.buttons;
+  if (movement && !waiting_.empty() && waiting_.back().movement) {
+    waiting_.back().state = state;
+    return;
+  }
+  waiting_.push_back({state, movement});
+}
+
+void MouseDriver::Read() {
+  if (waiting_.empty()) return;
+  const int before = reading_.buttons;
+  reading_ = waiting_.front().state;
+  waiting_.pop_front();
+  if ((reading_.buttons & 4) != 0 && (before & 4) == 0) middlePressed_ = true;
 }
 
 bool MouseDriver::TakeMiddlePress() {

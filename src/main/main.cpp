@@ -1,3 +1,4 @@
+// The window's composition root: the command line, then the SDL host under the program.
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,22 +10,44 @@
 #include "app/app.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "main/commandline.h"
+#include "posix/io.h"
 #include "program/program.h"
 
-int main(int argc, char** argv) {
-  using namespace morvin;
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace morvin {
+
+namespace {
+
+int Run(const std::vector<std::string>& args, std::ostream& out) {
   std::error_code ec;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   const Launch start =
-      PrepareStart(args, ProcessEnvironment(), DataDirectory(executable), std::cout, std::cerr);
+      PrepareStart(args, ProcessEnvironment(), DataDirectory(executable), out, std::cerr);
   if (start.exitStatus) return *start.exitStatus;
   try {
     SdlBackend backend;
     auto program = std::make_unique<Program>(backend, start.directory);
-    return RunProgram(*program, std::cout, std::cerr);
+    return RunProgram(*program, out, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "MORVIN: " << e.what() << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+}  // namespace morvin
+
+int main(int argc, char** argv) {
+  using namespace morvin;
+  PrepareStandardOutput();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Whatever else goes wrong ends as one line and status 1, never as an abort.
+  try {
+    return Run(args, std::cout);
+  } catch (const std::exception& e) {
+    std::cerr << "MORVIN: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "MORVIN: an unexpected failure\n";
+  }
+  return 1;
 }

@@ -114,6 +114,9 @@ int main() {
   std::ostringstream out, err;
   try {
     const fs::path dir = WebBackend::Directory();
+    // The page's directory is the program's current one.
+    std::error_code ec;
+    fs::current_path(dir, ec);
     auto program = std::make_unique<Program>(backend, dir);
     program->dir.SetFlush([](int) { return WebBackend::KeepFiles(); });
     CopyShippedFiles(program->dir);
@@ -128,6 +131,8 @@ int main() {
     backend.SetServices({});
   } catch (const std::exception& e) {
     err << "MORVIN: " << e.what() << "\n";
+  } catch (...) {
+    err << "MORVIN: an unexpected failure\n";
   }
   backend.Ended(out.str() + err.str());
   return 0;

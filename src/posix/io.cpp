@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 namespace morvin {
 
@@ -33,6 +35,14 @@ ssize_t WriteRetrying(int fd, const void* bytes, std::size_t count) {
 
 ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at) {
   return Retrying([&] { return ::pwrite(fd, bytes, count, at); });
+}
+
+void PrepareStandardOutput() {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (::isatty(STDOUT_FILENO) == 0) {
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
 }
 
 mode_t NewFileMode() {

@@ -13,6 +13,11 @@ ssize_t ReadAtRetrying(int fd, void* bytes, std::size_t count, off_t at);
 ssize_t WriteRetrying(int fd, const void* bytes, std::size_t count);
 ssize_t WriteAtRetrying(int fd, const void* bytes, std::size_t count, off_t at);
 
+// Standard output as the programs want it, set before anything is written: into a pipe or a
+// file in one piece where it fits 64 KiB (a help, a version), and a reader that has gone (a
+// closed pipe, `| head -1`) ends nothing: SIGPIPE is ignored and the writes fail quietly.
+void PrepareStandardOutput();
+
 // The mode a new file gets, as the process's umask makes it.
 mode_t NewFileMode();
 

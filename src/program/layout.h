@@ -101,9 +101,27 @@ constexpr bool InButton(ButtonPlace b, int x, int y) {
 inline constexpr int BlockTakeBackLeft = ColumnLine + 1;
 inline constexpr int BlockTakeBackBelow = ButtonRowLines.back();
 
-// The top left pixel inside a button, where the fills that light it and put it out start.
+// Where the fills of the toolbar start, by column and by row. The fill that lights a button
+// starts at its top left pixel; the fills that put every button out start there too but for the
+// last two rows, a row and two rows lower. With a TOOLS.ICO that parts those pixels from the
+// rest of the button the two differ, as they always have.
+inline constexpr std::array SeedColumns{1, ColumnLine + 1};
+inline constexpr std::array HighlightSeedRows{1, 20, 39, 58, 77, 96, 114, 132};
+inline constexpr std::array RepaintSeedRows{1, 20, 39, 58, 77, 96, 115, 134};
+static_assert(HighlightSeedRows.size() == ButtonRows);
+static_assert(RepaintSeedRows.size() == HighlightSeedRows.size());
+
+constexpr int ColumnIndex(ToolColumn c) {
+  return c == ToolColumn::Left ? 0 : 1;
+}
+
+// Where the fill that lights the button starts.
 constexpr Point ButtonSeed(ButtonPlace b) {
-  return {b.column == ToolColumn::Left ? 1 : ColumnLine + 1, ButtonRowLines[b.row] + 1};
+  return {SeedColumns[ColumnIndex(b.column)], HighlightSeedRows[b.row]};
+}
+// Where the fill that puts the button out starts.
+constexpr Point RepaintSeed(ButtonPlace b) {
+  return {SeedColumns[ColumnIndex(b.column)], RepaintSeedRows[b.row]};
 }
 
 }  // namespace morvin

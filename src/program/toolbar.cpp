@@ -5,9 +5,11 @@
 namespace morvin {
 
 void RepaintButtons(Program& p) {
-  for (int row = 0; row < ButtonRows; ++row) {
-    for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
-      const Point seed = ButtonSeed({column, row});
+  // The left column top down, then the right one: with a TOOLS.ICO whose buttons are not
+  // closed, the order decides where the fills reach.
+  for (const ToolColumn column : {ToolColumn::Left, ToolColumn::Right}) {
+    for (int row = 0; row < static_cast<int>(RepaintSeedRows.size()); ++row) {
+      const Point seed = RepaintSeed({column, row});
       p.screen().FloodFill(seed.x, seed.y, 0, 15);
     }
   }

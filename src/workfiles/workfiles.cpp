@@ -45,7 +45,7 @@ void LeaveFullScreen(Program& p) {
 void RefuseOwnFile(const Program& p, std::string_view name) {
   if (std::any_of(OwnFiles.begin(), OwnFiles.end(),
                   [&](const char* own) { return p.dir.SameFile(name, own); })) {
-    RaiseError(err::BadFileName);
+    RaiseError(err::BadFileName, std::string(name));
   }
 }
 

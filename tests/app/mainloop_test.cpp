@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/tooltable.h"
 #include "harness/canvas.h"
 #include "harness/scenario.h"
@@ -137,6 +141,44 @@ TEST(Toolbar, NoWaitToolsRunAfterEveryClickWhicheverReadSeesTheRelease) {
       const bool filled = c.at.y == 65 || (c.at.y == 45 && c.buttons == Scenario::Right);
       EXPECT_EQ(s.pixel(105, 52), filled ? 15 : 0);
     }
+  }
+}
+
+// The fills that put the buttons out start where they always have, for the last two rows a row
+// and two rows below the fill that lights the button. With a TOOLS.ICO in which that pixel is
+// part of an outline (the file is the user's to draw), the fill from it paints nothing and the
+// button stays lit after its tool ends; the other buttons go out as ever.
+TEST(Toolbar, TheRepaintStartsFromItsOwnSeeds) {
+  struct Case {
+    std::vector<Point> outlined;  // pixels of TOOLS.ICO made colour 15
+    Point button;
+    int left, top;  // the button's area, 18 or 19 by 17
+    bool staysLit;
+  };
+  const Case cases[] = {
+      {{}, SprayButton, 1, 114, false},          {{}, BlockButton, 20, 114, false},
+      {{}, FlipButton, 1, 132, false},           {{}, ZoomButton, 20, 132, false},
+      {{{1, 115}}, SprayButton, 1, 114, true},   {{{20, 115}}, BlockButton, 20, 114, true},
+      {{{1, 134}}, FlipButton, 1, 132, true},    {{{20, 134}}, ZoomButton, 20, 132, true},
+      {{{1, 115}}, BlockButton, 20, 114, false}, {{{1, 114}, {1, 115}}, FlipButton, 1, 132, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button.x) + "," + std::to_string(c.button.y) + " with " +
+                 std::to_string(c.outlined.size()) + " pixels outlined");
+    Scenario s;
+    std::vector<std::uint8_t> icon = s.fileBytes("TOOLS.ICO");
+    const int width = (icon.at(7) | icon.at(8) << 8) / 8;
+    for (const Point& o : c.outlined)
+      icon.at(static_cast<std::size_t>(11 + o.y * width + o.x)) = 15;
+    s.writeFile("TOOLS.ICO", icon);
+    s.click(c.button.x, c.button.y).move(150, 60).click(LineButton.x, LineButton.y).move(150, 60);
+    s.run();
+    int lit = 0;
+    for (int y = c.top; y < c.top + 17; ++y) {
+      for (int x = c.left; x < c.left + 18; ++x) lit += s.pixel(x, y) == 7;
+    }
+    EXPECT_EQ(lit > 0, c.staysLit) << lit;
+    EXPECT_EQ(Highlighted(s).find("R3") != std::string::npos, true);  // the line runs
   }
 }
 

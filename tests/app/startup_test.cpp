@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,6 +110,18 @@ TEST(StartUp, UnwritableWorkFilesEndWithAMessageAndNoHalfWrittenFile) {
   EXPECT_EQ(s.files(), DataFiles);
 }
 
+TEST(StartUp, AWorkFileThatCannotBeReplacedIsNamed) {
+  Scenario s;
+  std::filesystem::create_directories(s.dir() / "FULL.TMP" / "KEEP");
+  s.move(160, 150);
+  const auto status = s.run();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(s.stderrText().find("work files cannot be written here: FULL.TMP"), std::string::npos)
+      << s.stderrText();
+  EXPECT_TRUE(std::filesystem::is_directory(s.dir() / "FULL.TMP" / "KEEP"));
+}
+
 TEST(Quit, LeftAnswerEndsRemovingOnlyTheTemporaryFiles) {
   Scenario s;
   s.writeFile("PIC.BSV", PaintedBsv(2, 2, [](int, int) { return 1; }));
@@ -163,9 +176,30 @@ TEST(CloseWindow, IsAConfirmedQuitEverywhere) {
     c.before(s);
     s.then([] { throw WindowClosed{}; });
     EXPECT_EQ(s.run(), std::optional<int>(0));
-    EXPECT_EQ(s.stdoutText(), "MORVIN has ended. Your pictures are in this directory.\n");
+    // Run from elsewhere: the closing text names the directory.
+    EXPECT_EQ(s.stdoutText(), "MORVIN has ended. Your pictures are in " + s.dir().string() + ".\n");
     EXPECT_EQ(s.screen().mode(), Screen::Mode::Text);
     for (const std::string& f : s.files()) EXPECT_EQ(f.find(".TMP"), std::string::npos) << f;
+  }
+}
+
+// Run in the current directory, the closing text says so; run elsewhere, it names the directory,
+// on the screen and on standard output alike.
+namespace fs = std::filesystem;
+
+TEST(ExitProgram, TheClosingTextNamesTheDirectoryWhenItIsNotTheCurrentOne) {
+  for (const bool inIt : {true, false}) {
+    SCOPED_TRACE(inIt ? "in the current directory" : "elsewhere");
+    const fs::path before = fs::current_path();
+    Scenario s;
+    if (inIt) fs::current_path(s.dir());
+    s.click(QuitButton.x, QuitButton.y).click(150, 60);
+    const std::optional<int> status = s.run();
+    fs::current_path(before);
+    EXPECT_EQ(status, std::optional<int>(0));
+    const std::string where = inIt ? "this directory" : s.dir().string();
+    EXPECT_EQ(s.stdoutText(), "MORVIN has ended. Your pictures are in " + where + ".\n");
+    EXPECT_EQ(s.textModeRow(1).find(where), 39u);  // after "... are in "
   }
 }
 

@@ -349,10 +349,10 @@ TEST(OwnFiles, NoSavePromptTakesTheNameOfAWorkFileTheToolbarOrTheDefaultPalette)
       // Quit: the next start would need TOOLS.ICO and DEFAULT.PAL as they were.
       s.click(QuitButton.x, QuitButton.y).click(150, 60);
       EXPECT_EQ(s.run(), std::optional<int>(0));
-      // The palette save names fileName, which holds nothing typed; it has its own refusal of
-      // the default palette's name as typed.
-      const std::string typed = kind == "P" ? "" : DosDir::Upper(name);
-      if (kind == "P" && DosDir::Upper(name) == "DEFAULT.PAL") {
+      // Every refusal names the file refused, which here is the name as typed; the palette
+      // save has its own refusal of the default palette's name.
+      const std::string typed = DosDir::Upper(name);
+      if (kind == "P" && typed == "DEFAULT.PAL") {
         EXPECT_EQ(message, "Can't save over the Default palette.");
       } else {
         EXPECT_EQ(message, typed + " is an illegal filename.");
@@ -381,7 +381,8 @@ TEST(OwnFiles, ALinkToOneOfThemOrASecondNameIsRefusedToo) {
     s.then([&] { message = s.message(24); });
     s.click(150, 100).move(150, 101);
     s.run();
-    EXPECT_EQ(message, (kind == "P" ? "" : "PIC") + std::string(" is an illegal filename."));
+    // The palette save names the file with the extension it gave the name.
+    EXPECT_EQ(message, (kind == "P" ? "PIC.PAL" : "PIC") + std::string(" is an illegal filename."));
     EXPECT_EQ(s.fileBytes("TOOLS.ICO"), tools);
     EXPECT_EQ(s.fileBytes("DEFAULT.PAL"), palette);
     EXPECT_EQ(s.fileBytes("UNDO.BSV"), undo);

@@ -83,6 +83,18 @@ Scenario& Scenario::atRaw(int rawX, int y, int buttons, int reads) {
   return *this;
 }
 
+Scenario& Scenario::burst(const std::vector<State>& states, PollKind arrivesAt, int reads) {
+  if (states.empty()) throw std::logic_error("a burst of no states");
+  const State& last = states.back();
+  atRaw(2 * last.x, last.y, last.buttons, reads);
+  ScriptBackend::Step& step = backend_.steps().back();
+  for (std::size_t i = 0; i + 1 < states.size(); ++i) {
+    step.before.push_back({2 * states[i].x, states[i].y, states[i].buttons});
+  }
+  step.beginsAt = arrivesAt;
+  return *this;
+}
+
 Scenario& Scenario::at(int x, int y, int buttons, int reads) {
   return atRaw(2 * x, y, buttons, reads);
 }

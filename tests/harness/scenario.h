@@ -68,6 +68,13 @@ class Scenario {
   Scenario& then(std::function<void()> action);
   // Raw driver x for the rounding cases.
   Scenario& atRaw(int rawX, int y, int buttons, int reads = DefaultReads);
+  // Device states that all come in one poll, as a window system hands over what a quick hand
+  // did while the program was busy: in the first poll of that kind once the steps before are
+  // done. The last state is then held for reads mouse reads.
+  struct State {
+    int x, y, buttons;
+  };
+  Scenario& burst(const std::vector<State>& states, PollKind arrivesAt, int reads = DefaultReads);
 
   // Before run: start without a mouse driver, or without the welcome key.
   Scenario& noMouse();

@@ -22,12 +22,19 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
     readsLeft_ = -1;
   }
   if (kind == PollKind::LineInput && current_ >= steps_.size()) throw ScriptEnded{};
-  if (current_ < steps_.size() && readsLeft_ < 0) {
+  if (current_ < steps_.size() && readsLeft_ < 0 && steps_[current_].beginsAt &&
+      *steps_[current_].beginsAt != kind && ++pollsWaited_ > WaitLimit) {
+    throw ScriptEnded{};  // the program never polls that way here
+  }
+  if (current_ < steps_.size() && readsLeft_ < 0 &&
+      (!steps_[current_].beginsAt || *steps_[current_].beginsAt == kind)) {
+    pollsWaited_ = 0;
     const Step& step = steps_[current_];
     readsLeft_ = step.reads;
     in.rawX = step.rawX;
     in.y = step.y;
     in.buttons = step.buttons;
+    in.earlier = step.before;
     typing_ += step.keys;
     if (in.keys.empty()) in.keys = TypeNextKey();
     if (step.clock) clock_ = *step.clock;
@@ -37,6 +44,7 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
     if (in.keys.empty() && ++keyChecksInRow_ > KeyCheckLimit) throw ScriptEnded{};
     last_ = in;
     last_.keys.clear();
+    last_.earlier.clear();
     return in;
   }
   keyChecksInRow_ = 0;
@@ -44,12 +52,14 @@ DeviceInput ScriptBackend::poll(PollKind kind, bool) {
   ++mouseReads_;
   clock_ += ClockTick;
   if (clock_ >= 86400.0) clock_ -= 86400.0;
-  if (--readsLeft_ <= 0) {
+  // A step that waits for another kind of poll to begin has no reads counted yet.
+  if (readsLeft_ >= 0 && --readsLeft_ <= 0) {
     ++current_;
     readsLeft_ = -1;
   }
   last_ = in;
   last_.keys.clear();
+  last_.earlier.clear();
   return in;
 }
 

@@ -29,6 +29,10 @@ class ScriptBackend : public Backend {
     std::string keys;               // typed from when the step begins, one key per poll
     std::optional<double> clock;    // sets the clock when the step begins
     std::function<void()> onBegin;  // runs when the step begins (tests change files here)
+    // States the device passed through before this one, all handed over in the poll the step
+    // begins in; and the kind of poll it waits for to begin (any when not given).
+    std::vector<MouseReading> before;
+    std::optional<PollKind> beginsAt;
   };
 
   // Seconds the clock advances on every mouse read.
@@ -36,6 +40,9 @@ class ScriptBackend : public Backend {
   // Key checks in a row without a mouse read after which the program counts as waiting for a
   // key the script never gives.
   static constexpr std::uint64_t KeyCheckLimit = 1'000'000;
+  // Polls of other kinds a step waiting for one kind lets pass before the script counts as
+  // used up.
+  static constexpr std::uint64_t WaitLimit = 100'000;
 
   void add(const Step& step) { steps_.push_back(step); }
   std::vector<Step>& steps() { return steps_; }
@@ -64,6 +71,7 @@ class ScriptBackend : public Backend {
   std::uint64_t mouseReads_ = 0;
   std::uint64_t skippedReads_ = 0;
   std::uint64_t keyChecksInRow_ = 0;
+  std::uint64_t pollsWaited_ = 0;
   std::uint64_t presents_ = 0;
   std::array<std::uint8_t, Screen::Width * Screen::Height> shownPixels_{};
   DeviceInput last_;

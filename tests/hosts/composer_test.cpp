@@ -284,41 +284,54 @@ TEST(FrameComposer, DevicePositionIsThePixelUnderThePointClampedToThePicture) {
   }
 }
 
+// Enter, Backspace, Tab and Escape by what the keymap makes of the key, the others by its place:
+// one table for the window's usages and keycodes and the page's codes and keys.
 TEST(Keys, OneTableForTheWindowsUsagesAndThePagesCodes) {
   struct Case {
+    const char* what;
     int usage;
+    int keycode;  // SDL's: the character, or the usage with bit 30 for a key without one
     const char* code;
+    const char* key;
     bool numLock;
     std::string expected;
   };
   using std::string_literals::operator""s;
+  constexpr int NoChar = 1 << 30;
   const std::vector<Case> cases = {
-      {0x28, "Enter", false, "\r"},
-      {0x58, "NumpadEnter", true, "\r"},
-      {0x2A, "Backspace", false, "\b"},
-      {0x2B, "Tab", false, "\t"},
-      {0x29, "Escape", false, "\x1b"},
-      {0x52, "ArrowUp", true, "\0\x48"s},
-      {0x4C, "Delete", false, "\0\x53"s},
-      {0x3A, "F1", false, "\0\x3b"s},
-      {0x43, "F10", false, "\0\x44"s},
-      {0x60, "Numpad8", false, "\0\x48"s},
-      {0x60, "Numpad8", true, ""},  // types 8 as text
-      {0x63, "NumpadDecimal", false, "\0\x53"s},
-      {0x44, "F11", false, ""},
-      {0x04, "KeyA", false, ""},
+      {"Enter", 0x28, '\r', "Enter", "Enter", false, "\r"},
+      {"the keypad's Enter", 0x58, NoChar | 0x58, "NumpadEnter", "Enter", true, "\r"},
+      {"Backspace", 0x2A, '\b', "Backspace", "Backspace", false, "\b"},
+      {"Tab", 0x2B, '\t', "Tab", "Tab", false, "\t"},
+      {"Escape", 0x29, '\x1b', "Escape", "Escape", false, "\x1b"},
+      {"Caps Lock made Escape", 0x39, '\x1b', "CapsLock", "Escape", false, "\x1b"},
+      {"Escape made Caps Lock", 0x29, NoChar | 0x39, "Escape", "CapsLock", false, ""},
+      {"Enter made a letter", 0x28, 'a', "Enter", "a", false, ""},
+      {"Up", 0x52, NoChar | 0x52, "ArrowUp", "ArrowUp", true, "\0\x48"s},
+      {"Up made another key: still by its place", 0x52, NoChar | 0x4F, "ArrowUp", "ArrowRight",
+       false, "\0\x48"s},
+      {"Delete", 0x4C, '\x7f', "Delete", "Delete", false, "\0\x53"s},
+      {"F1", 0x3A, NoChar | 0x3A, "F1", "F1", false, "\0\x3b"s},
+      {"F10", 0x43, NoChar | 0x43, "F10", "F10", false, "\0\x44"s},
+      {"keypad 8 without Num Lock", 0x60, NoChar | 0x52, "Numpad8", "ArrowUp", false, "\0\x48"s},
+      {"keypad 8 types 8 as text", 0x60, NoChar | 0x60, "Numpad8", "8", true, ""},
+      {"keypad point", 0x63, NoChar | 0x4C, "NumpadDecimal", "Delete", false, "\0\x53"s},
+      {"F11", 0x44, NoChar | 0x44, "F11", "F11", false, ""},
+      {"a letter", 0x04, 'a', "KeyA", "a", false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(ProgramKeyOfUsage(c.usage, c.numLock), c.expected);
-    EXPECT_EQ(ProgramKeyOfCode(c.code, c.numLock), c.expected);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProgramKey(c.usage, c.keycode, c.numLock), c.expected);
+    EXPECT_EQ(ProgramKey(c.code, c.key, c.numLock), c.expected);
   }
-  EXPECT_TRUE(TogglesFullScreen(0x44, false));
-  EXPECT_TRUE(TogglesFullScreen("F11", false));
-  EXPECT_TRUE(TogglesFullScreen(0x58, true));
-  EXPECT_TRUE(TogglesFullScreen("Enter", true));
-  EXPECT_FALSE(TogglesFullScreen("Enter", false));
-  EXPECT_FALSE(TogglesFullScreen(0x04, true));
+  EXPECT_TRUE(TogglesFullScreen(0x44, NoChar | 0x44, false));
+  EXPECT_TRUE(TogglesFullScreen("F11", "F11", false));
+  EXPECT_TRUE(TogglesFullScreen(0x58, NoChar | 0x58, true));
+  EXPECT_TRUE(TogglesFullScreen(0x39, '\r', true));  // Enter on another key
+  EXPECT_TRUE(TogglesFullScreen("Enter", "Enter", true));
+  EXPECT_FALSE(TogglesFullScreen("Enter", "Enter", false));
+  EXPECT_FALSE(TogglesFullScreen(0x28, 'a', true));
+  EXPECT_FALSE(TogglesFullScreen(0x04, 'a', true));
   std::string keys = "x";
   AppendTyped("a\xc3\xa9 b~\x7f", keys);
   EXPECT_EQ(keys, "xa b~");

@@ -5,28 +5,34 @@
 #include <functional>
 #include <vector>
 
+#include "machine/mouse.h"
+
 namespace morvin {
 
 namespace {
 
-struct Reading {
-  int rawX, y, buttons;
-  bool operator==(const Reading&) const = default;
-};
+using Reading = MouseReading;
 
-std::vector<Reading> Readings(MouseEvents& events, int polls) {
+// What the program reads: the events reported to the mouse driver at one poll, then that many
+// mouse reads.
+std::vector<Reading> Readings(MouseEvents& events, int reads) {
+  MouseDriver driver;
+  DeviceInput in;
+  events.Report(in);
+  for (const Reading& state : in.earlier) driver.Deliver(state);
+  driver.Deliver({in.rawX, in.y, in.buttons});
   std::vector<Reading> out;
-  Reading r{320, 100, 0};
-  for (int i = 0; i < polls; ++i) {
-    events.Apply(r.rawX, r.y, r.buttons);
-    out.push_back(r);
+  for (int i = 0; i < reads; ++i) {
+    driver.Read();
+    out.push_back({driver.rawX(), driver.y(), driver.buttons()});
   }
+  EXPECT_FALSE(driver.pending());
   return out;
 }
 
 }  // namespace
 
-// A burst of events between two polls comes out one button transition per poll, each where it
+// A burst of events between two polls comes out one button transition per read, each where it
 // happened; motions between transitions move the pointer on.
 TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
   struct Case {
@@ -88,6 +94,20 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
          e.Button(70, 40, 4, true);
        },
        {{70, 40, 0}, {70, 40, 4}, {70, 40, 4}}},
+      {"a lifted finger: the release, then a movement a pixel aside",
+       [](MouseEvents& e) {
+         e.Button(100, 40, 1, true);
+         e.Button(100, 40, 1, false);
+         e.Lifted();
+       },
+       {{100, 40, 1}, {100, 40, 0}, {102, 40, 0}}},
+      {"lifted at the right edge: aside inwards",
+       [](MouseEvents& e) {
+         e.Button(638, 40, 1, true);
+         e.Button(638, 40, 1, false);
+         e.Lifted();
+       },
+       {{638, 40, 1}, {638, 40, 0}, {636, 40, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +116,43 @@ TEST(MouseEvents, EachTransitionIsReportedAtItsOwnPositionInOrder) {
     EXPECT_EQ(Readings(events, static_cast<int>(c.expected.size())), c.expected);
     EXPECT_TRUE(events.empty());
   }
+}
+
+// The driver keeps what it was given until the program reads the mouse: polls that read no
+// mouse (key checks, typed lines) in between lose no press or release, however many there are.
+TEST(MouseDriver, ReadingsWaitThroughPollsThatReadNoMouse) {
+  MouseDriver driver;
+  const std::vector<std::vector<Reading>> polls{
+      {{100, 50, 0}},
+      {{100, 50, 1}},
+      {},  // a poll with nothing new reports the device as it stands
+      {{120, 60, 1}, {140, 70, 1}},
+      {{140, 70, 0}, {160, 80, 0}},
+      {{160, 80, 2}, {160, 80, 0}},
+  };
+  Reading device{320, 100, 0};
+  for (const auto& states : polls) {
+    for (const Reading& r : states) {
+      driver.Deliver(r);
+      device = r;
+    }
+    if (states.empty()) driver.Deliver(device);
+    EXPECT_EQ(driver.device(), device);
+  }
+  const std::vector<Reading> expected{{100, 50, 0}, {100, 50, 1}, {140, 70, 1}, {140, 70, 0},
+                                      {160, 80, 0}, {160, 80, 2}, {160, 80, 0}, {160, 80, 0}};
+  for (const Reading& e : expected) {
+    ASSERT_TRUE(driver.pending() || e == expected.back());
+    driver.Read();
+    EXPECT_EQ((Reading{driver.rawX(), driver.y(), driver.buttons()}), e);
+  }
+  // The reset forgets what came before it.
+  driver.Deliver({10, 10, 1});
+  ASSERT_EQ(driver.Reset(), -1);
+  EXPECT_FALSE(driver.pending());
+  driver.Read();
+  EXPECT_EQ(driver.rawX(), 320);
+  EXPECT_EQ(driver.y(), 100);
 }
 
 }  // namespace morvin

@@ -33,7 +33,7 @@ class CopyingBackend : public Backend {
   DeviceInput poll(PollKind, bool) override { return device; }
   double secondsSinceMidnight() override { return 0; }
 
-  DeviceInput device{320, 100, 0, {}, false};
+  DeviceInput device{320, 100, 0, {}, false, {}};
   std::vector<Shown> frames;
 };
 

@@ -59,13 +59,13 @@ class RecordingBackend : public Backend {
   }
 
   std::deque<DeviceInput> inputs;
-  DeviceInput last{320, 100, 0, {}, false};
+  DeviceInput last{320, 100, 0, {}, false, {}};
   std::vector<Event> events;
   double clock = 0;
 };
 
 DeviceInput At(int rawX, int y, int buttons = 0, std::string keys = {}) {
-  return {rawX, y, buttons, std::move(keys), false};
+  return {rawX, y, buttons, std::move(keys), false, {}};
 }
 
 void Read(Machine& m) {
@@ -244,7 +244,8 @@ TEST(PollKey, ShowsAChangeThatHasWaitedAFrame) {
   Read(m);
   const int before = b.presents();
   m.screen.SetPixel(5, 5, 9);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Well past a frame: the coarse clock the check reads may lag by a few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   // The clock is looked at on every 16th key check.
   for (int i = 0; i < 16; ++i) m.PollKey();
   EXPECT_EQ(b.presents(), before + 1);
@@ -320,10 +321,10 @@ TEST(MouseRead, ThePointerFollowsTheDevice) {
 
 TEST(MouseRead, ClosingTheWindowEndsThePoll) {
   RecordingBackend b;
-  b.inputs = {DeviceInput{320, 100, 0, {}, true}};
+  b.inputs = {DeviceInput{320, 100, 0, {}, true, {}}};
   Machine m(b);
   EXPECT_THROW(Read(m), WindowClosed);
-  b.inputs = {DeviceInput{320, 100, 0, {}, true}};
+  b.inputs = {DeviceInput{320, 100, 0, {}, true, {}}};
   EXPECT_THROW(m.PollKey(), WindowClosed);
 }
 

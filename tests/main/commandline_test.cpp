@@ -154,8 +154,10 @@ TEST_F(CommandLine, ADirectoryThatCannotBeUsedIsStatusOne) {
   // A name that leads out of the directory is never written through.
   fs::create_symlink(root_ / "outside", work_ / "TOOLS.ICO");
   EXPECT_EQ(start({work_.string()}).exitStatus, 1);
-  EXPECT_EQ(err_.str(), "morvin: " + work_.string() + ": cannot copy MORVIN's files in from " +
-                            data_.string() + "\n");
+  EXPECT_EQ(err_.str(),
+            "morvin: " + (work_ / "TOOLS.ICO").string() +
+                ": cannot be written there (a link that leads out of the directory, or a name it "
+                "refuses)\n");
   EXPECT_FALSE(fs::exists(root_ / "outside"));
 }
 

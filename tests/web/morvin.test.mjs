@@ -183,6 +183,85 @@ test('a drag that leaves the canvas draws to the edge and its release is seen', 
   }
 });
 
+// Pointer events all dispatched in one task, as a page that was busy gets them: the host reads
+// each press and release of them, where it happened.
+async function inOneTask(s, events) {
+  const points = events.map(([type, x, y, buttons]) => ({ type, buttons, ...s.point(x, y) }));
+  await s.page.evaluate((list) => {
+    const canvas = document.getElementById('screen');
+    for (const e of list) {
+      canvas.dispatchEvent(new PointerEvent(e.type, { clientX: e.x, clientY: e.y, buttons: e.buttons,
+        button: e.type === 'pointermove' ? -1 : 0, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+        bubbles: true, cancelable: true }));
+    }
+  }, points);
+}
+
+test('a stroke and a move-and-click dispatched in one task are seen whole', async () => {
+  await withPage(async (s) => {
+    await s.click(B.Line.at.x, B.Line.at.y);
+    assert.ok(await toolRuns(s));
+    await sleep(100);
+    await inOneTask(s, [['pointermove', 60, 20, 0], ['pointerdown', 60, 20, 1],
+      ['pointermove', 70, 22, 1], ['pointermove', 80, 25, 1], ['pointermove', 100, 30, 1],
+      ['pointerup', 100, 30, 0]]);
+    await sleep(100);
+    await pointerAway(s);
+    assert.ok(await s.waitFor((t) => t.white(60, 20) && t.white(80, 25) && t.white(100, 30)),
+      'the line from the press to the release');
+    // The zoom comes after the line in the toolbar's table: the click ends one, starts the other.
+    await inOneTask(s, [['pointermove', B.Zoom.at.x, B.Zoom.at.y, 0],
+      ['pointerdown', B.Zoom.at.x, B.Zoom.at.y, 1], ['pointerup', B.Zoom.at.x, B.Zoom.at.y, 0]]);
+    assert.ok(await s.waitFor((t) => t.highlighted(B.Zoom.seed.x, B.Zoom.seed.y) &&
+      !t.highlighted(B.Line.seed.x, B.Line.seed.y)), 'the zoom chosen');
+  });
+});
+
+// With a finger: a tap starts the program, each stroke ends where the finger lifts, and the tap
+// after a stroke is a tap of its own.
+test('touch: a tap starts, two strokes are two lines, the next tap chooses a tool', chromiumOnly, async () => {
+  await withPage(async (s) => {
+    const touch = s.page.touchscreen;
+    await s.page.waitForFunction(() => document.getElementById('screen').width > 320);
+    await s.locate();
+    assert.ok(await s.waitFor((t) => t.anyLit(0, 0, 639, 199, true), 10000), 'the welcome');
+    await sleep(200);
+    const at = (x, y) => s.point(x, y);
+    const tap = async (x, y) => {
+      const p = at(x, y);
+      await touch.touchStart(p.x, p.y);
+      await sleep(80);
+      await touch.touchEnd();
+      await sleep(150);
+    };
+    await tap(160, 100);
+    assert.ok(await s.waitFor((t) => t.white(50, 60) && t.white(319, 60)), 'started by the tap');
+    await sleep(200);
+    await tap(B.Line.at.x, B.Line.at.y);
+    assert.ok(await s.waitFor((t) => t.highlighted(B.Line.seed.x, B.Line.seed.y)));
+    const stroke = async (x1, y1, x2, y2) => {
+      const p = at(x1, y1);
+      await touch.touchStart(p.x, p.y);
+      await sleep(60);
+      for (let i = 1; i <= 4; ++i) {
+        const q = at(x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4);
+        await touch.touchMove(q.x, q.y);
+        await sleep(40);
+      }
+      await touch.touchEnd();
+      await sleep(200);
+    };
+    await stroke(60, 20, 100, 20);
+    await stroke(60, 60, 100, 60);
+    assert.ok(await s.waitFor((t) => [[60, 20], [80, 20], [100, 20], [60, 60], [80, 60], [100, 60]]
+      .every(([x, y]) => t.white(x, y))), 'both lines');
+    assert.ok(s.black(80, 40) && s.black(100, 40), 'no line from the first press to the last lift');
+    await tap(B.Zoom.at.x, B.Zoom.at.y);
+    assert.ok(await s.waitFor((t) => t.highlighted(B.Zoom.seed.x, B.Zoom.seed.y) &&
+      !t.highlighted(B.Line.seed.x, B.Line.seed.y)), 'the next tap');
+  }, { welcome: false, viewport: { width: 1232, height: 720, hasTouch: true } });
+});
+
 test('each Escape and each middle click switches the view once', async () => {
   await withPage(async (s) => {
     await s.click(B.Line.at.x, B.Line.at.y);

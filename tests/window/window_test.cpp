@@ -262,6 +262,47 @@ TEST(RealWindow, BurstDragDrawsFromThePressPoint) {
   EXPECT_TRUE(w.waitFor([&] { return w.white(100, 40) && w.white(120, 50) && w.white(150, 65); }));
 }
 
+// What a quick hand does in one go reaches the program as one burst of events: a whole stroke
+// (move, press, movements, release) and a move-and-click on a button, each sent at once with no
+// pause. Every press and release in it is seen, where it happened.
+TEST(RealWindow, AStrokeOrAClickInOneBurstIsSeenWhole) {
+  WindowSession w;
+  w.click(Line.at.x, Line.at.y, 0.1);
+  ASSERT_TRUE(ToolRuns(w));
+  w.pause(0.2);
+  w.burst([&] {
+    w.move(60, 20);
+    w.down();
+    w.move(70, 22);
+    w.move(80, 25);
+    w.move(100, 30);
+    w.up();
+  });
+  w.pause(0.2);
+  w.move(250, 120);  // the first movement after the release ends the stroke
+  EXPECT_TRUE(w.waitFor([&] { return w.white(60, 20) && w.white(80, 25) && w.white(100, 30); }));
+
+  // The zoom's button comes after the line's in the table: the click ends the line tool and
+  // starts the zoom in the same pass.
+  w.burst([&] {
+    w.move(Zoom.at.x, Zoom.at.y);
+    w.down();
+    w.up();
+  });
+  EXPECT_TRUE(w.waitFor([&] {
+    return w.highlighted(Zoom.seed.x, Zoom.seed.y) && !w.highlighted(Line.seed.x, Line.seed.y);
+  }));
+  w.pause(0.2);
+  w.burst([&] {
+    w.move(150, 80);
+    w.down();
+    w.up();
+  });
+  w.pause(0.2);
+  w.move(250, 120);
+  EXPECT_TRUE(w.waitFor([&] { return w.white(201, 100) && w.white(120, 34); }));  // its frames
+}
+
 // A quick flick: the last movements and the release at the end point come in one burst. Each
 // shape tool's stroke ends at the release point, the last step drawn with the button down.
 TEST(RealWindow, BurstFlicksEndEveryShapeAtTheReleasePoint) {

@@ -23,8 +23,6 @@ namespace morvin {
 
 namespace {
 
-constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
-constexpr int DriverHeight = 200;
 constexpr int StartWidth = 1280;  // 4:3, so each of the 200 rows is 1.2 columns tall
 constexpr int StartHeight = 960;
 // The longest an idle poll sleeps: about one display frame, so loops that watch the clock
@@ -121,8 +119,8 @@ class SdlBackend::Window {
   std::unique_ptr<FrameComposer> composer_;
   FramePacer pacer_;  // at most one update of the window per display frame
 
-  DeviceInput state_;        // position, buttons and window state between polls
-  MouseEvents mouseEvents_;  // taken from SDL, reported one button transition per poll
+  DeviceInput state_;        // the keys and the window's state between polls
+  MouseEvents mouseEvents_;  // taken from SDL, handed over at the next poll
   static constexpr int KeyChecksPerPump = 16;
   int keyChecksSincePump_ = 0;
   bool fullScreen_ = false;
@@ -187,10 +185,6 @@ SdlBackend::Window::Window() : pacer_(IdleWait) {
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   SDL_StartTextInput();
 
-  // Until the device moves, it stands where the driver's reset puts it.
-  state_.rawX = DriverWidth / 2;
-  state_.y = DriverHeight / 2;
-
   const char* stats = std::getenv("MORVIN_PRESENT_STATS");
   stats_ = stats != nullptr && std::string(stats) == "1";
   composer_->Paint(*presenter_);  // black until the first frame
@@ -243,6 +237,7 @@ void SdlBackend::Window::Redraw() {
 DeviceInput SdlBackend::Window::Poll(PollKind kind, bool mayWait) {
   if (Lost() || endSignalled != 0) {
     DeviceInput in = state_;
+    mouseEvents_.Report(in);
     in.windowClosed = true;
     return in;
   }
@@ -251,7 +246,7 @@ DeviceInput SdlBackend::Window::Poll(PollKind kind, bool mayWait) {
   if (kind == PollKind::KeyCheck && !mayWait && mouseEvents_.empty() &&
       ++keyChecksSincePump_ < KeyChecksPerPump) {
     DeviceInput in = state_;
-    in.keys.clear();
+    mouseEvents_.Report(in);
     return in;
   }
   keyChecksSincePump_ = 0;
@@ -265,8 +260,8 @@ DeviceInput SdlBackend::Window::Poll(PollKind kind, bool mayWait) {
   }
   while (!Lost() && SDL_PollEvent(&e) != 0) HandleEvent(e);
   ShowIfDue();
-  mouseEvents_.Apply(state_.rawX, state_.y, state_.buttons);
   DeviceInput in = state_;
+  mouseEvents_.Report(in);
   in.windowClosed = in.windowClosed || Lost();
   state_.keys.clear();
   return in;
@@ -323,12 +318,13 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& e) {
 
 void SdlBackend::Window::HandleKey(const SDL_KeyboardEvent& key) {
   const int usage = key.keysym.scancode;  // SDL's scancodes are the USB HID usages
-  if (TogglesFullScreen(usage, (key.keysym.mod & KMOD_ALT) != 0)) {
+  const int keycode = key.keysym.sym;     // what the keymap makes of the key
+  if (TogglesFullScreen(usage, keycode, (key.keysym.mod & KMOD_ALT) != 0)) {
     if (key.repeat == 0) ToggleFullScreen();
     return;
   }
   // Keys with a character come as text input; these give none there.
-  state_.keys += ProgramKeyOfUsage(usage, (key.keysym.mod & KMOD_NUM) != 0);
+  state_.keys += ProgramKey(usage, keycode, (key.keysym.mod & KMOD_NUM) != 0);
 }
 
 void SdlBackend::Window::ToggleFullScreen() {

@@ -230,12 +230,16 @@ Module.morvin = (() => {
   };
 
   // Each press and release at its own place: the buttons' bits are the program's (1 left,
-  // 2 right, 4 middle).
+  // 2 right, 4 middle). A pen's barrel button makes its touch a right press.
+  const pressed = (e) => {
+    if (e.pointerType === 'pen') return e.buttons & 1 ? (e.buttons & 2 ? 2 : 1) : 0;
+    return e.buttons & 7;
+  };
   const pointer = (e) => {
     const r = canvas.getBoundingClientRect();
     const x = (e.clientX - r.left) * canvas.width / r.width;
     const y = (e.clientY - r.top) * canvas.height / r.height;
-    const now = strip.pressAs(e.buttons & 7);
+    const now = strip.pressAs(pressed(e));
     if (now === buttons) {
       Module._morvin_mouse(x, y, 0, 0);
     } else {
@@ -244,6 +248,14 @@ Module.morvin = (() => {
       }
       buttons = now;
     }
+    wakeUp();
+  };
+
+  // A finger lifted, or a pen gone out of range, leaves no pointer that could move on: the
+  // stroke ends at the release, where a mouse's ends at its next movement.
+  const lifted = (e) => {
+    if (buttons !== 0 || !(e.pointerType === 'touch' || e.pointerType === 'pen')) return;
+    Module._morvin_lifted();
     wakeUp();
   };
 
@@ -325,13 +337,24 @@ Module.morvin = (() => {
   const listen = () => {
     canvas.addEventListener('pointerdown', (e) => {
       canvas.focus();
-      canvas.setPointerCapture(e.pointerId);
+      try {
+        canvas.setPointerCapture(e.pointerId);
+      } catch (error) {
+        // the pointer is gone already (its release came in the same task)
+      }
       e.preventDefault();
       pointer(e);
     });
     canvas.addEventListener('pointermove', pointer);
-    canvas.addEventListener('pointerup', pointer);
-    canvas.addEventListener('pointercancel', pointer);
+    for (const name of ['pointerup', 'pointercancel']) {
+      canvas.addEventListener(name, (e) => {
+        pointer(e);
+        if (e.pointerType === 'touch') lifted(e);
+      });
+    }
+    canvas.addEventListener('pointerleave', (e) => {
+      if (e.pointerType === 'pen') lifted(e);
+    });
     for (const name of ['contextmenu', 'auxclick', 'selectstart', 'dragstart']) {
       canvas.addEventListener(name, (e) => e.preventDefault());
     }

@@ -38,8 +38,6 @@ EM_JS(void, MountedDirectory, (char* out, int size),
 
 namespace {
 
-constexpr int DriverWidth = 640;  // horizontal driver units in the 320x200 mode
-constexpr int DriverHeight = 200;
 // The longest an idle poll waits for input. The loops that watch the clock do so with a button
 // held, and get about one display frame; otherwise the next event ends the wait, and waking a
 // page costs, so it lasts longer.
@@ -137,13 +135,11 @@ bool SyncFiles() {
 
 class WebBackend::Page {
  public:
-  Page() : composer_(PixelLayout{0, 8, 16}) {
-    state_.rawX = DriverWidth / 2;
-    state_.y = DriverHeight / 2;
-  }
+  Page() : composer_(PixelLayout{0, 8, 16}) {}
 
   void Present(const Frame& frame) {
     if (frame.screen == nullptr) return;
+    textMode_ = frame.screen->mode() == Screen::Mode::Text;
     composer_.Compose(frame);
     ShowIfDue();
   }
@@ -154,7 +150,7 @@ class WebBackend::Page {
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
       // A frame held for the next animation frame is shown then, the wait going on.
-      const auto wait = state_.buttons != 0 ? HeldWait : IdleWait;
+      const auto wait = mouseEvents_.buttons() != 0 ? HeldWait : IdleWait;
       WaitForInput(static_cast<int>(wait.count()));
       lastTurn_ = std::chrono::steady_clock::now();
     } else if (now - lastTurn_ >= BusyTurn) {
@@ -162,8 +158,8 @@ class WebBackend::Page {
       lastTurn_ = std::chrono::steady_clock::now();
     }
     ShowIfDue();
-    mouseEvents_.Apply(state_.rawX, state_.y, state_.buttons);
     DeviceInput in = state_;
+    mouseEvents_.Report(in);
     state_.keys.clear();
     return in;
   }
@@ -173,6 +169,16 @@ class WebBackend::Page {
     presenter_.Size(w, h);
     int rawX = 0, rawY = 0;
     FrameComposer::DevicePosition(x, y, w, h, rawX, rawY);
+    // On the welcome screen a tap or a click is the key it asks for, and no press of the
+    // mouse: neither it nor its release reaches the program's mouse.
+    if (bit != 0 && down && textMode_) {
+      state_.keys += '\r';
+      swallowed_ |= bit;
+      bit = 0;
+    } else if (bit != 0 && !down && (swallowed_ & bit) != 0) {
+      swallowed_ &= ~bit;
+      bit = 0;
+    }
     if (bit == 0) {
       mouseEvents_.Motion(rawX, rawY);
     } else {
@@ -180,12 +186,14 @@ class WebBackend::Page {
     }
   }
 
+  void Lifted() { mouseEvents_.Lifted(); }
+
   bool Key(const char* code, const char* key, bool alt, bool numLock) {
-    if (TogglesFullScreen(code, alt)) {
+    if (TogglesFullScreen(code, key, alt)) {
       ToggleFullScreen();
       return true;
     }
-    const std::string programKey = ProgramKeyOfCode(code, numLock);
+    const std::string programKey = ProgramKey(code, key, numLock);
     if (!programKey.empty()) {
       state_.keys += programKey;
       return true;
@@ -209,8 +217,10 @@ class WebBackend::Page {
  private:
   CanvasPresenter presenter_;
   FrameComposer composer_;
-  DeviceInput state_;
+  DeviceInput state_;  // the keys and the page's state between polls
   MouseEvents mouseEvents_;
+  bool textMode_ = true;  // the welcome screen is up
+  int swallowed_ = 0;     // buttons pressed on it, not released yet
   std::chrono::steady_clock::time_point lastTurn_{};
   WebBackend::Services services_;
 };
@@ -268,6 +278,10 @@ EMSCRIPTEN_KEEPALIVE int morvin_key(const char* code, const char* key, int alt, 
 // The next animation frame: a frame held back for it is shown, the program left waiting.
 EMSCRIPTEN_KEEPALIVE void morvin_show() {
   if (thePage != nullptr) thePage->ShowIfDue();
+}
+
+EMSCRIPTEN_KEEPALIVE void morvin_lifted() {
+  if (thePage != nullptr) thePage->Lifted();
 }
 
 EMSCRIPTEN_KEEPALIVE void morvin_resized() {
