@@ -28,61 +28,88 @@ void FrameComposer::Compose(const Frame& frame) {
   const bool graphics = frame.screen->mode() == Screen::Mode::Graphics;
   const int w = graphics ? Screen::Width : Screen::TextColumns * 8;
   const int h = graphics ? Screen::Height : Screen::TextRows * 8;
-  previous_.swap(picture_);
-  picture_.resize(static_cast<std::size_t>(w) * h);
-  if (graphics) {
-    ComposeGraphics(frame);
-  } else {
-    ComposeText(*frame.screen);
-  }
   const bool whole = !haveFrame_ || w != width_ || h != height_;
   haveFrame_ = true;
   width_ = w;
   height_ = h;
+  if (whole) dirty_.fill({0, w - 1});
+  if (graphics) {
+    ComposeGraphics(frame, whole);
+    return;
+  }
+  shownPixels_.clear();
+  previous_.swap(picture_);
+  picture_.resize(static_cast<std::size_t>(w) * h);
+  ComposeText(*frame.screen);
+  if (whole) return;
   for (int y = 0; y < h; ++y) {
-    Span& band = dirty_[static_cast<std::size_t>(y / BandRows)];
-    if (whole) {
-      band = {0, w - 1};
-      continue;
-    }
-    // The columns of this row that differ from the last frame.
-    const std::uint32_t* a = picture_.data() + static_cast<std::ptrdiff_t>(y) * w;
-    const std::uint32_t* b = previous_.data() + static_cast<std::ptrdiff_t>(y) * w;
-    if (std::equal(a, a + w, b)) continue;
-    int first = 0, last = w - 1;
-    while (a[first] == b[first]) ++first;
-    while (a[last] == b[last]) --last;
-    if (band.last < 0) {
-      band = {first, last};
-    } else {
-      band = {std::min(band.first, first), std::max(band.last, last)};
-    }
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * w;
+    MarkChanged(y, picture_.data() + at, previous_.data() + at);
   }
 }
 
-void FrameComposer::ComposeGraphics(const Frame& frame) {
+void FrameComposer::MarkChanged(int y, const std::uint32_t* now, const std::uint32_t* was) {
+  if (std::equal(now, now + width_, was)) return;
+  int first = 0, last = width_ - 1;
+  while (now[first] == was[first]) ++first;
+  while (now[last] == was[last]) --last;
+  Span& band = dirty_[static_cast<std::size_t>(y / BandRows)];
+  if (band.last < 0) {
+    band = {first, last};
+  } else {
+    band = {std::min(band.first, first), std::max(band.last, last)};
+  }
+}
+
+// Only the rows that can differ from the last frame are composed: those whose pixels changed,
+// every row under the pointer now or before, and all of them when a colour changed.
+void FrameComposer::ComposeGraphics(const Frame& frame, bool whole) {
   std::array<std::uint32_t, 256> colours{};
   const auto& palette = frame.screen->palette();
   for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = Colour(palette[i]);
-  std::uint32_t* out = picture_.data();
-  for (std::size_t i = 0; i < picture_.size(); ++i) out[i] = colours[frame.pixels[i]];
-  if (!frame.pointerVisible) return;
+  const bool all = whole || shownPixels_.size() != frame.pixels.size() || colours != colours_;
+  colours_ = colours;
+  shownPixels_.resize(frame.pixels.size());
+  picture_.resize(static_cast<std::size_t>(Screen::Width) * Screen::Height);
+  const auto underPointer = [](bool visible, int top, int y) {
+    return visible && y >= top && y < top + 16;
+  };
+  std::array<std::uint32_t, Screen::Width> row{};
+  for (int y = 0; y < Screen::Height; ++y) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * Screen::Width;
+    const std::uint8_t* source = frame.pixels.data() + at;
+    std::uint8_t* shown = shownPixels_.data() + at;
+    if (!all && !underPointer(frame.pointerVisible, frame.pointerTop, y) &&
+        !underPointer(pointerShown_, pointerTop_, y) &&
+        std::equal(source, source + Screen::Width, shown)) {
+      continue;
+    }
+    std::copy_n(source, Screen::Width, shown);
+    for (int x = 0; x < Screen::Width; ++x) row[static_cast<std::size_t>(x)] = colours[source[x]];
+    if (underPointer(frame.pointerVisible, frame.pointerTop, y)) PointerRow(frame, y, row);
+    std::uint32_t* out = picture_.data() + at;
+    if (!whole) MarkChanged(y, row.data(), out);
+    std::copy(row.begin(), row.end(), out);
+  }
+  pointerShown_ = frame.pointerVisible;
+  pointerTop_ = frame.pointerTop;
+}
+
+void FrameComposer::PointerRow(const Frame& frame, int y,
+                               std::array<std::uint32_t, Screen::Width>& row) {
   // A cleared screen bit shows black, or white with the cursor bit; a set cursor bit over a
   // set screen bit inverts, so the pointer stays visible on any palette.
-  for (int r = 0; r < 16; ++r) {
-    const int y = frame.pointerTop + r;
-    if (y < 0 || y >= Screen::Height) continue;
-    for (int c = 0; c < 16; ++c) {
-      const int x = frame.pointerLeft + c;
-      if (x < 0 || x >= Screen::Width) continue;
-      const bool screenBit = (frame.pointer[static_cast<std::size_t>(r)] >> (15 - c) & 1) != 0;
-      const bool cursorBit = (frame.pointer[static_cast<std::size_t>(16 + r)] >> (15 - c) & 1) != 0;
-      std::uint32_t& pixel = out[y * Screen::Width + x];
-      if (!screenBit) {
-        pixel = cursorBit ? White : Black;
-      } else if (cursorBit) {
-        pixel ^= 0x00FFFFFFu;
-      }
+  const auto r = static_cast<std::size_t>(y - frame.pointerTop);
+  for (int c = 0; c < 16; ++c) {
+    const int x = frame.pointerLeft + c;
+    if (x < 0 || x >= Screen::Width) continue;
+    const bool screenBit = (frame.pointer[r] >> (15 - c) & 1) != 0;
+    const bool cursorBit = (frame.pointer[16 + r] >> (15 - c) & 1) != 0;
+    std::uint32_t& pixel = row[static_cast<std::size_t>(x)];
+    if (!screenBit) {
+      pixel = cursorBit ? White : Black;
+    } else if (cursorBit) {
+      pixel ^= 0x00FFFFFFu;
     }
   }
 }

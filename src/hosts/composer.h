@@ -55,11 +55,20 @@ class FrameComposer {
 
  private:
   std::uint32_t Colour(const Rgb& c) const;
-  void ComposeGraphics(const Frame& frame);
+  void ComposeGraphics(const Frame& frame, bool whole);
+  static void PointerRow(const Frame& frame, int y, std::array<std::uint32_t, Screen::Width>& row);
   void ComposeText(const Screen& screen);
+  // Widens row y's band to the columns where `now` differs from `was`.
+  void MarkChanged(int y, const std::uint32_t* now, const std::uint32_t* was);
 
   PixelLayout layout_;
   std::vector<std::uint32_t> picture_, previous_;
+  // What the graphics picture was composed from: its pixels (none after text), its colours and
+  // the pointer's rows.
+  std::vector<std::uint8_t> shownPixels_;
+  std::array<std::uint32_t, 256> colours_{};
+  bool pointerShown_ = false;
+  int pointerTop_ = 0;
   int width_ = 0, height_ = 0;
   bool haveFrame_ = false;
   std::array<Span, Screen::Height / BandRows> dirty_{};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,69 @@ TEST(FrameComposer, ThePointerComesFromItsMasksAndNeverIntoTheScreen) {
   EXPECT_EQ(At(c, 102, 10), 0xFF00FFFFu);  // red inverted
   EXPECT_EQ(At(c, 103, 10), 0xFFFF0000u);  // the picture shows through
   EXPECT_EQ(s.screen.GetPixel(100, 10), 7);
+}
+
+// A composer that has shown frame after frame holds what one shown only the last would, and
+// marks every pixel that differs from what it showed before.
+TEST(FrameComposer, EachFrameComposesAsIfFreshWithEveryChangedPixelPending) {
+  Scene s;
+  for (int r = 0; r < 16; ++r) {
+    s.masks[std::size_t(r)] = 0x00FF;
+    s.masks[std::size_t(16 + r)] = 0x0F0F;
+  }
+  s.screen.FillBox(10, 10, 200, 150, 4);
+  const std::vector<std::pair<std::string, std::function<void(Scene&)>>> steps = {
+      {"pointer shown",
+       [](Scene& t) {
+         t.pointerVisible = true;
+         t.left = 40;
+         t.top = 30;
+       }},
+      {"pointer moved down", [](Scene& t) { t.top = 100; }},
+      {"pointer moved along its rows", [](Scene& t) { t.left = 300; }},
+      {"a pixel far from it", [](Scene& t) { t.screen.SetPixel(5, 190, 9); }},
+      {"a colour changed alone",
+       [](Scene& t) { t.screen.SetPaletteEntry(4, PackColour(1, 2, 3)); }},
+      {"pointer hidden", [](Scene& t) { t.pointerVisible = false; }},
+      {"text mode",
+       [](Scene& t) {
+         t.screen.SetTextMode();
+         t.screen.PrintText("AB", false);
+       }},
+      {"graphics again",
+       [](Scene& t) {
+         t.screen.SetGraphicsMode();
+         t.screen.SetPixel(7, 7, 2);
+       }},
+      {"pointer over the edge",
+       [](Scene& t) {
+         t.pointerVisible = true;
+         t.left = -5;
+         t.top = 190;
+       }},
+  };
+  FrameComposer shown(Argb);
+  MemoryPresenter out(640, 480);
+  shown.Compose(s.frame());
+  ASSERT_TRUE(shown.Paint(out));
+  for (const auto& [what, change] : steps) {
+    SCOPED_TRACE(what);
+    const std::vector<std::uint32_t> before = shown.picture();
+    change(s);
+    shown.Compose(s.frame());
+    FrameComposer fresh(Argb);
+    fresh.Compose(s.frame());
+    ASSERT_EQ(shown.picture(), fresh.picture());
+    if (before.size() == shown.picture().size()) {
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == shown.picture()[i]) continue;
+        const int x = int(i) % shown.width(), y = int(i) / shown.width();
+        const auto band = shown.dirty()[std::size_t(y / FrameComposer::BandRows)];
+        ASSERT_TRUE(x >= band.first && x <= band.last) << x << "," << y;
+      }
+    }
+    ASSERT_TRUE(shown.Paint(out));
+  }
 }
 
 TEST(FrameComposer, TheTextModeShowsEachCellsGlyphLightGreyOnBlack) {

@@ -199,19 +199,30 @@ Module.morvin = (() => {
     }
   };
 
-  // Whether the canvas was updated in this animation frame: the next one ends a wait that holds
-  // a frame back for it.
+  // Whether the canvas was updated in this animation frame, and whether a frame waits for the
+  // next one, which then shows it without waking the program.
   let painted = false;
+  let held = false;
+  const nextFrame = () => {
+    painted = false;
+    if (held) {
+      held = false;
+      Module._morvin_show();
+    }
+  };
+  // The program's output buffer as an image, made again only when the buffer moves or the
+  // memory grows.
+  let image = null;
   const put = (pixels, width, height, rects, count) => {
     if (!painted) {
       painted = true;
-      requestAnimationFrame(() => {
-        painted = false;
-        wakeUp();
-      });
+      requestAnimationFrame(nextFrame);
     }
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
-      width, height);
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+        width, height);
+    }
     for (let i = 0; i < count; ++i) {
       const r = (rects >> 2) + 4 * i;
       context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
@@ -441,7 +452,11 @@ Module.morvin = (() => {
     syncFiles,
     withStrings,
     filesChanged: () => changed,
-    paintedThisFrame: () => painted,
+    // Whether a frame must wait for the next animation frame, which shows it.
+    holdFrame: () => {
+      held = painted;
+      return painted;
+    },
     takeListed: () => {
       const was = listed;
       listed = true;

@@ -26,7 +26,7 @@ EM_JS(void, CanvasSize, (int* width, int* height), {
 });
 EM_JS(void, PutRects, (const void* pixels, int width, int height, const int* rects, int count),
       { Module.morvin.put(pixels, width, height, rects, count); });
-EM_JS(int, PaintedThisFrame, (), { return Module.morvin.paintedThisFrame() ? 1 : 0; });
+EM_JS(int, HoldFrame, (), { return Module.morvin.holdFrame() ? 1 : 0; });
 EM_ASYNC_JS(void, WaitForInput, (int ms), { await Module.morvin.waitForInput(ms); });
 EM_ASYNC_JS(void, YieldToPage, (), { await Module.morvin.yieldToPage(); });
 EM_JS(int, FilesChanged, (), { return Module.morvin.filesChanged() ? 1 : 0; });
@@ -149,7 +149,7 @@ class WebBackend::Page {
     SyncFiles();
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {
-      // A frame held for the next animation frame wakes the wait then.
+      // A frame held for the next animation frame is shown then, the wait going on.
       const auto wait = mouseEvents_.buttons() != 0 ? HeldWait : IdleWait;
       WaitForInput(static_cast<int>(wait.count()));
       lastTurn_ = std::chrono::steady_clock::now();
@@ -203,6 +203,11 @@ class WebBackend::Page {
     return state_.keys.size() != before;
   }
 
+  // At most one update per animation frame, the first as soon as it is composed.
+  void ShowIfDue() {
+    if (composer_.Pending() && HoldFrame() == 0) composer_.Paint(presenter_);
+  }
+
   void Resized() { composer_.Invalidate(); }
   void Closed() { state_.windowClosed = true; }
 
@@ -210,11 +215,6 @@ class WebBackend::Page {
   void SetServices(WebBackend::Services services) { services_ = std::move(services); }
 
  private:
-  // At most one update per animation frame, the first as soon as it is composed.
-  void ShowIfDue() {
-    if (composer_.Pending() && PaintedThisFrame() == 0) composer_.Paint(presenter_);
-  }
-
   CanvasPresenter presenter_;
   FrameComposer composer_;
   DeviceInput state_;  // the keys and the page's state between polls
@@ -273,6 +273,11 @@ EMSCRIPTEN_KEEPALIVE void morvin_mouse(double x, double y, int bit, int down) {
 
 EMSCRIPTEN_KEEPALIVE int morvin_key(const char* code, const char* key, int alt, int numLock) {
   return thePage != nullptr && thePage->Key(code, key, alt != 0, numLock != 0) ? 1 : 0;
+}
+
+// The next animation frame: a frame held back for it is shown, the program left waiting.
+EMSCRIPTEN_KEEPALIVE void morvin_show() {
+  if (thePage != nullptr) thePage->ShowIfDue();
 }
 
 EMSCRIPTEN_KEEPALIVE void morvin_lifted() {
