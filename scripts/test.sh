@@ -18,15 +18,17 @@ ensure_npm
 JOBS=${JOBS:-$(nproc)}
 failed=()
 
+# A stage says how long it took, so that CI's time can be kept where it is spent.
 stage() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   echo "== $name"
   if ! "$@"; then
-    echo "== $name: FAILED"
+    echo "== $name: FAILED after $((SECONDS - start)) s"
     failed+=("$name")
     return 1
   fi
+  echo "== $name: $((SECONDS - start)) s"
 }
 
 layers() {
