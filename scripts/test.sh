@@ -31,6 +31,27 @@ stage() {
   echo "== $name: $((SECONDS - start)) s"
 }
 
+# A stage run beside the stages after it (one that leaves most of the machine to them), its
+# output held until collect_beside prints it.
+beside=()
+stage_beside() {
+  local log
+  log=$(mktemp)
+  { stage "$@" || echo "$1" >"$log.failed"; } >"$log" 2>&1 &
+  beside+=("$!" "$log")
+}
+collect_beside() {
+  local i log
+  for ((i = 0; i < ${#beside[@]}; i += 2)); do
+    log=${beside[i + 1]}
+    wait "${beside[i]}" || true
+    cat "$log"
+    if [[ -f $log.failed ]]; then failed+=("$(<"$log.failed")"); fi
+    rm -f "$log" "$log.failed"
+  done
+  beside=()
+}
+
 layers() {
   bash scripts/check_layers.sh && bash scripts/check_layers_test.sh
 }
@@ -104,17 +125,21 @@ package_lists() {
   return "$status"
 }
 
-stage "layers: every include points down" layers || true
+# The layer check's self-test walks copies of the tree on one core, beside the first builds.
+stage_beside "layers: every include points down" layers
 stage "format: clang-format --dry-run -Werror" formatted || true
 stage "shellcheck of scripts/, tests/ and .ci/" shell_scripts || true
 stage "tests, warnings as errors (build-test)" preset dev || true
+collect_beside
 stage "Release -O3 with the benchmarks, warnings as errors (build-release)" preset release-werror ||
   true
 stage "tests under ASan and UBSan (build-asan)" preset asan || true
 stage "one definition of every name: LTO with -Wodr as errors (build-lto)" lto || true
 stage "clang-tidy's checks (build-test)" tidy || true
+# The real windows wait at a person's pace, which leaves the machine to the package's builds.
+stage_beside "Debian package (build-deb)" debian_package
 stage "real windows under Xvfb (build-test)" window_tests || true
-stage "Debian package (build-deb)" debian_package || true
+collect_beside
 stage "the web page in headless Chromium (build-web)" bash tests/web/run.sh || true
 stage "fuzz smoke, 30 s per target (build-fuzz)" bash scripts/fuzz.sh 30 || true
 stage "package lists of run.sh, test.sh and fuzz.sh" package_lists || true
