@@ -163,7 +163,10 @@ test("the Convert form runs the converter's options as morvin-convert does", asy
         for (const id of ['crop', 'tiles', 'gap']) f(id).value = form[id] || '';
       }, c.form);
       await s.page.click('#convert-run');
-      await messageMatching(s, new RegExp(basename(c.picture).replace('.', '\\.') + ' converted'));
+      // The message that names this case's output: the one before may be of the same picture.
+      const quoted = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      await messageMatching(s, new RegExp(quoted(basename(c.picture)) + ' converted: .*' +
+        quoted(c.args[0])));
       assertSame(await held(s, Object.keys(expected)), expected, c.args.join(' '));
       assert.equal(await s.page.evaluate(() => document.activeElement.id), 'screen',
         'the keys go back to the canvas');
