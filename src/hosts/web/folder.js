@@ -175,6 +175,18 @@ Module.morvinFolder = (() => {
     return ok;
   };
 
+  // Once the user agrees: the files kept, the folder (or none) remembered, and the page started
+  // again on it.
+  const restartOn = async (handle, question) => {
+    if (!window.confirm(question)) {
+      Module.morvin.canvas.focus();
+      return;
+    }
+    await Module.morvin.syncFiles();
+    await remember(handle);
+    location.reload();
+  };
+
   // "Open a folder": MORVIN starts again there, the browser's files staying where they are.
   const choose = async () => {
     let handle;
@@ -184,26 +196,12 @@ Module.morvinFolder = (() => {
       Module.morvin.canvas.focus();
       return;  // the user closed the picker
     }
-    if (!window.confirm('MORVIN starts again in the folder ' + handle.name + ', with its files. ' +
-      'Save your picture first. The files kept in this browser stay there.')) {
-      Module.morvin.canvas.focus();
-      return;
-    }
-    await Module.morvin.syncFiles();
-    await remember(handle);
-    location.reload();
+    await restartOn(handle, 'MORVIN starts again in the folder ' + handle.name + ', with its ' +
+      'files. Save your picture first. The files kept in this browser stay there.');
   };
 
-  const leave = async () => {
-    if (!window.confirm("MORVIN starts again on the files kept in this browser; the folder's " +
-      'files stay in the folder.')) {
-      Module.morvin.canvas.focus();
-      return;
-    }
-    await Module.morvin.syncFiles();
-    await remember(null);
-    location.reload();
-  };
+  const leave = () => restartOn(null, "MORVIN starts again on the files kept in this browser; " +
+    "the folder's files stay in the folder.");
 
   const start = () => {
     const open = document.getElementById('open-folder');
