@@ -34,9 +34,9 @@ namespace {
 
 // The toolbar picture and the default palette ship inside the page, as the installed launcher
 // brings them: TOOLS.ICO fresh each time, DEFAULT.PAL and the manual only when the user has
-// none. Each goes in through the directory's own file module, in one step, and reaches
-// IndexedDB with the program's first changes: the page brings it again should that be lost, so
-// the welcome screen does not wait for it.
+// none. Each goes in through the directory's own file module, in one step, once the welcome
+// screen, which needs none of them, is on the page; it reaches IndexedDB with the program's first
+// changes, and the page brings it again should that be lost.
 void CopyShippedFiles(const DosDir& dir) {
   const fs::path shipped = "/shipped";
   for (const char* name : {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"}) {
@@ -119,13 +119,13 @@ int main() {
     fs::current_path(dir, ec);
     auto program = std::make_unique<Program>(backend, dir);
     program->dir.SetFlush([](int) { return WebBackend::KeepFiles(); });
-    CopyShippedFiles(program->dir);
     Program& p = *program;
     backend.SetServices({
         [&p](const std::string& name) { return UploadName(p, name); },
         [](std::string_view name) { return OwnFile(name); },
         [&p](std::span<std::uint8_t, Screen::Width * Screen::Height> pixels,
              std::array<Rgb, 256>& palette) { return WholePicture(p, pixels, palette); },
+        [&p] { CopyShippedFiles(p.dir); },
     });
     RunProgram(p, out, err);
     backend.SetServices({});

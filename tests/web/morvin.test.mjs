@@ -452,15 +452,23 @@ test('uploads the program cannot use are refused with a message', async () => {
   }
 });
 
-test('a second tab says MORVIN is open in another tab and leaves the directory alone', async () => {
+test('a second tab says MORVIN is open in another tab, and starts once that one is closed', async () => {
   await withPage(async (s, browser) => {
     const second = await new Session(browser, url).open({ welcome: false });
     await second.page.waitForFunction(() => !document.getElementById('othertab').hidden);
     assert.match(await second.page.$eval('#othertab', (e) => e.textContent),
       /MORVIN is open in another tab/);
-    await second.page.close();
+    await sleep(500);
+    assert.ok(await second.page.$eval('#loading', (e) => !e.hidden), 'the second tab waits');
     await s.click(B.Line.at.x, B.Line.at.y);
-    assert.ok(await toolRuns(s));
+    assert.ok(await toolRuns(s), 'the first tab goes on');
+
+    await s.page.close();
+    await second.pastWelcome();
+    assert.ok(await second.page.$eval('#othertab', (e) => e.hidden));
+    await second.click(B.Line.at.x, B.Line.at.y);
+    assert.ok(await toolRuns(second));
+    assert.deepEqual(second.errors, []);
   });
 });
 

@@ -115,6 +115,25 @@ Module.morvin = (() => {
     return syncing;
   };
 
+  // The directory's database opened as the script starts, as IDBFS opens it (its version 21, its
+  // store and index), and closed again: the browser takes a while to open a visit's first
+  // database, and IDBFS's own open, once the runtime stands, then finds it ready.
+  if (location.protocol !== 'file:' && typeof indexedDB !== 'undefined' && indexedDB !== null) {
+    try {
+      const early = indexedDB.open(directory, 21);
+      early.onupgradeneeded = () => {
+        const db = early.result;
+        const files = db.objectStoreNames.contains('FILE_DATA')
+          ? early.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
+        if (!files.indexNames.contains('timestamp')) {
+          files.createIndex('timestamp', 'timestamp', { unique: false });
+        }
+      };
+      early.onsuccess = () => early.result.close();
+      early.onerror = (e) => e.preventDefault();  // IDBFS's own open says why
+    } catch (e) { /* the same */ }
+  }
+
   // The directory from IndexedDB before the program starts; in memory when the browser has
   // none to give (private windows).
   const mount = () => {
@@ -133,7 +152,7 @@ Module.morvin = (() => {
     const finish = () => {
       if (done) return;
       done = true;
-      locked.then(() => keeping.restore(directory, persistent)).then(() => {
+      locked.then(() => {
         track();
         changed = false;
         removeRunDependency('morvin-files');
@@ -159,26 +178,24 @@ Module.morvin = (() => {
   };
 
   // A second tab on the same directory would undo the first one's changes: the first one keeps
-  // it, the second says so and does not start.
-  let heldLock = () => {};
-  const locked = new Promise((resolve) => { heldLock = resolve; });
-  const lock = () => {
+  // it, the second says so and starts once the first is closed. Asked for as the script starts:
+  // the browser takes a while to answer, and a page being reloaded may give it up only after the
+  // new one asks (Firefox), so the notice waits a moment.
+  const locked = new Promise((resolve) => {
+    if (location.protocol === 'file:') return;  // nothing starts
     if (!navigator.locks) {
-      heldLock();
+      resolve();
       return;
     }
-    addRunDependency('morvin-lock');
-    navigator.locks.request('morvin-directory', { ifAvailable: true }, (held) => {
-      if (!held) {
-        document.getElementById('othertab').hidden = false;
-        document.body.classList.add('blocked');
-        return undefined;
-      }
-      heldLock();
-      removeRunDependency('morvin-lock');
+    const other = document.getElementById('othertab');
+    const waited = setTimeout(() => { other.hidden = false; }, 1000);
+    navigator.locks.request('morvin-directory', () => {
+      clearTimeout(waited);
+      other.hidden = true;
+      resolve();
       return new Promise(() => {});  // held while the page lives
     });
-  };
+  });
 
   // The canvas: the largest 4:3 box in the stage, in whole device pixels, width a multiple of
   // 4 so that the height is exactly three quarters of it.
@@ -377,8 +394,8 @@ Module.morvin = (() => {
   };
 
   // What the page loads, shown while it loads: morvin.wasm as it comes (its size when the
-  // server says it), then the directory from IndexedDB. A page opened from a file gets neither
-  // and says what to do instead.
+  // server says it), then the directory from IndexedDB if it is still being read. A page opened
+  // from a file gets neither and says what to do instead.
   const loading = document.getElementById('loading');
   const loadingSays = (text, done, total) => {
     loading.querySelector('.what').textContent = text;
@@ -390,45 +407,72 @@ Module.morvin = (() => {
       bar.removeAttribute('value');
     }
   };
+  // morvin.wasm is fetched and compiled from the script's start, before the runtime asks for it.
   const wasmUrl = new URL('morvin.wasm', document.currentScript ? document.currentScript.src
     : location.href);
+  const compile = async () => {
+    const response = await fetch(wasmUrl);
+    if (!response.ok) throw new Error(wasmUrl + ': ' + response.status + ' ' + response.statusText);
+    // A compressed answer's length is not the length read.
+    const total = response.headers.get('Content-Encoding') ? 0
+      : Number(response.headers.get('Content-Length')) || 0;
+    // The count, read from a copy of the answer, is shown at most once an animation frame. The
+    // answer itself goes to the compiler whole, which then may take its code from the browser's
+    // cache on the next visit.
+    let got = 0;
+    let due = false;
+    let done = false;
+    const show = () => {
+      due = false;
+      if (done) return;
+      loadingSays('Loading MORVIN: ' + Math.round(got / 1024) + ' KB' +
+        (total > 0 ? ' of ' + Math.round(total / 1024) + ' KB' : ''), got, total);
+    };
+    const count = async (reader) => {
+      for (let part = await reader.read(); !part.done && !done; part = await reader.read()) {
+        got += part.value.length;
+        if (!due) {
+          due = true;
+          requestAnimationFrame(show);
+        }
+      }
+      reader.cancel().catch(() => {});
+    };
+    count(response.clone().body.getReader()).catch(() => {});
+    // A server that does not say it is wasm gets it compiled once it is all in.
+    const typed = (response.headers.get('Content-Type') || '').split(';')[0].trim() ===
+      'application/wasm';
+    try {
+      return await (typed ? WebAssembly.compileStreaming(response)
+        : WebAssembly.compile(await response.arrayBuffer()));
+    } finally {
+      done = true;
+    }
+  };
+  const compiled = location.protocol === 'file:' ? null : compile();
+  if (compiled) compiled.catch(() => {});  // reported once the runtime asks for it
   Module.instantiateWasm = (imports, receive) => {
-    if (location.protocol === 'file:') {
+    if (!compiled) {
       loading.hidden = true;
       document.getElementById('fromfile').hidden = false;
       return {};
     }
-    (async () => {
-      const response = await fetch(wasmUrl);
-      if (!response.ok) throw new Error(wasmUrl + ': ' + response.status + ' ' + response.statusText);
-      // A compressed answer's length is not the length read.
-      const total = response.headers.get('Content-Encoding') ? 0
-        : Number(response.headers.get('Content-Length')) || 0;
-      let got = 0;
-      const counted = response.body.pipeThrough(new TransformStream({
-        transform(chunk, out) {
-          got += chunk.length;
-          loadingSays('Loading MORVIN: ' + Math.round(got / 1024) + ' KB' +
-            (total > 0 ? ' of ' + Math.round(total / 1024) + ' KB' : ''), got, total);
-          out.enqueue(chunk);
-        },
-      }));
-      const { instance, module } = await WebAssembly.instantiateStreaming(
-        new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+    compiled.then(async (module) => {
+      const instance = await WebAssembly.instantiate(module, imports);
       loadingSays('Loading your files…', 0, 0);
       receive(instance, module);
-    })().catch((error) => {
+    }).catch((error) => {
       loadingSays('MORVIN could not be loaded (' + error.message + '). Reload the page to try ' +
         'again.', 0, 0);
     });
     return {};
   };
 
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
-    lock();
-    mount();
-  });
+  // The directory is read once the program's memory stands, which its files go into.
+  if (compiled) {
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(mount);
+  }
   // The page's files kept for offline use, once the page has loaded.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     window.addEventListener('load', () => {
@@ -438,10 +482,15 @@ Module.morvin = (() => {
     });
   }
 
+  // The panel, and the last visit's picture, once the program has put its first frame on the
+  // page.
   Module.onRuntimeInitialized = () => {
     loading.hidden = true;
     listen();
-    Module.morvinPanel.start();
+    setTimeout(() => {
+      Module.morvinPanel.start();
+      keeping.restore(directory, persistent, syncFiles);
+    });
   };
 
   return {

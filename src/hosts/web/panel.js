@@ -11,6 +11,10 @@ Module.morvinPanel = (() => {
   const say = (text) => host().notice(text);
   const backToCanvas = () => host().canvas.focus();
 
+  // 12,345 bytes. (Not toLocaleString: its first call sets up the browser's locale data, which
+  // held back the first frame by 18 ms.)
+  const sizeText = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',') + ' bytes';
+
   const ownFile = (name) => host().withStrings((n) => Module._morvin_own_file(n), name) !== 0;
 
   const files = () => FS.readdir(dir())
@@ -66,7 +70,7 @@ Module.morvinPanel = (() => {
           button('Download', 'Download ' + f.name, () => download(f.name)),
           button('Delete', 'Delete ' + f.name, () => remove(f.name)));
       }
-      item.querySelector('.size').textContent = f.stat.size.toLocaleString('en') + ' bytes';
+      item.querySelector('.size').textContent = sizeText(f.stat.size);
       return item;
     });
     for (const li of shown.values()) {
@@ -114,8 +118,7 @@ Module.morvinPanel = (() => {
   // is synced, so IndexedDB holds the old file or the new one.
   const upload = async (file) => {
     if (file.size > MaxUpload) {
-      say(file.name + ' is ' + file.size.toLocaleString('en') +
-        ' bytes: uploads are limited to 64 MB.');
+      say(file.name + ' is ' + sizeText(file.size) + ': uploads are limited to 64 MB.');
       return;
     }
     let bytes;

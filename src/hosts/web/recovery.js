@@ -1,7 +1,8 @@
 // Nothing lost on leaving: whether the picture changed since it was last saved or loaded (the
 // page asks before it is left then), and a copy of it with its palette in IndexedDB, kept at
 // every change the program stores and when the page is hidden, which the next visit puts into
-// the directory as RECOVER.BSV and RECOVER.PAL. Included in morvin.js ahead of host.js.
+// the directory as RECOVER.BSV and RECOVER.PAL once the program is up (its database is not
+// opened before the first frame). Included in morvin.js ahead of host.js.
 Module.morvinKeep = (() => {
   const database = 'morvin-recovery';
   const store = 'picture';
@@ -45,55 +46,75 @@ Module.morvinKeep = (() => {
     request.onerror = () => reject(request.error);
   });
 
+  // The connection, opened once the program is up. A transaction is begun at once, in the very
+  // event that asks for it: one begun later may not run before the page is left.
   let db = null;
-  const withStore = async (mode, work) => {
-    db = db || await opened();
-    return new Promise((resolve, reject) => {
-      const t = db.transaction(store, mode);
-      const result = work(t.objectStore(store));
-      t.oncomplete = () => resolve(result.result);
-      t.onerror = t.onabort = () => reject(t.error);
-    });
+  const withStore = (mode, work) => new Promise((resolve, reject) => {
+    const t = db.transaction(store, mode);
+    const result = work(t.objectStore(store));
+    t.oncomplete = () => resolve(result.result);
+    t.onerror = t.onabort = () => reject(t.error);
+  });
+
+  // The last visit's copy is taken before this visit keeps or drops one; a change meanwhile
+  // waits, the latest one.
+  let taken = false;
+  let waiting = null;
+  const write = (change) => {
+    if (!taken) {
+      waiting = change;
+      return;
+    }
+    if (!db) return;  // no storage: nothing to keep it in
+    withStore('readwrite', change).catch(() => {});
   };
 
   // The copy as the picture stands: kept while unsaved, dropped once saved.
   const keep = () => {
     if (pending) return;
     const p = unsavedPicture();
-    withStore('readwrite', (s) => (p ? s.put({ bsv: p.bsv, pal: p.pal }, key) : s.delete(key)))
-      .catch(() => {});  // no storage: nothing to keep it in
+    write((s) => (p ? s.put({ bsv: p.bsv, pal: p.pal }, key) : s.delete(key)));
   };
 
   // The first of RECOVER, RECOVER2, ... RECOVER9 whose BSV and PAL are both free; the last one
   // is reused when all are taken.
   const freeStem = (directory) => {
-    const taken = new Set(FS.readdir(directory).map((n) => n.toUpperCase()));
+    const names = new Set(FS.readdir(directory).map((n) => n.toUpperCase()));
     for (let i = 1; i <= 9; ++i) {
       const stem = i === 1 ? 'RECOVER' : 'RECOVER' + i;
-      if (!taken.has(stem + '.BSV') && !taken.has(stem + '.PAL')) return stem;
+      if (!names.has(stem + '.BSV') && !names.has(stem + '.PAL')) return stem;
     }
     return 'RECOVER9';
   };
 
-  // The last visit's copy, read while the directory loads.
-  const lastVisit = withStore('readonly', (s) => s.get(key)).catch(() => null);
-
-  // At the start, before the program: the last visit's unsaved picture into the directory.
-  const restore = async (directory, persistent) => {
-    const last = await lastVisit;
-    if (!persistent || !last) return;
-    const stem = freeStem(directory);
-    FS.writeFile(directory + '/' + stem + '.BSV', last.bsv);
-    FS.writeFile(directory + '/' + stem + '.PAL', last.pal);
-    const kept = await new Promise((resolve) => FS.syncfs(false, (error) => resolve(!error)));
-    if (!kept) return;
-    await withStore('readwrite', (s) => s.delete(key)).catch(() => {});
+  const announce = (stem) => {
     const note = document.getElementById('recovered');
     note.textContent = 'The picture of your last visit had not been saved: it is kept as ' +
       stem + '.BSV, its colours as ' + stem + '.PAL. Load, P, ' + stem +
       ' (Convert N) brings back its colours; Load, B, ' + stem +
       ' (Append N, In Box N) the picture.';
     note.hidden = false;
+  };
+
+  // Once the program is up: the last visit's unsaved picture into the directory, as an upload
+  // is, and out of the database once the directory keeps it (`sync`).
+  const restore = async (directory, persistent, sync) => {
+    try {
+      db = await opened().catch(() => null);
+      if (!persistent || !db) return;
+      const last = await withStore('readonly', (s) => s.get(key)).catch(() => null);
+      if (!last) return;
+      const stem = freeStem(directory);
+      FS.writeFile(directory + '/' + stem + '.BSV', last.bsv);
+      FS.writeFile(directory + '/' + stem + '.PAL', last.pal);
+      if (!(await sync())) return;
+      await withStore('readwrite', (s) => s.delete(key)).catch(() => {});
+      announce(stem);
+    } finally {
+      taken = true;
+      if (waiting) write(waiting);
+      waiting = null;
+    }
   };
 
   window.addEventListener('beforeunload', (e) => {

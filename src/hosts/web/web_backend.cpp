@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "formats/bsv.h"
@@ -146,6 +147,7 @@ class WebBackend::Page {
 
   DeviceInput Poll(PollKind, bool mayWait) {
     ShowIfDue();  // a frame is not held back for IndexedDB
+    if (services_.afterFirstFrame) std::exchange(services_.afterFirstFrame, nullptr)();
     SyncFiles();
     const auto now = std::chrono::steady_clock::now();
     if (mouseEvents_.empty() && state_.keys.empty() && mayWait) {

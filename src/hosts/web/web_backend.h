@@ -30,11 +30,13 @@ class WebBackend : public Backend {
   // there is none (the welcome and closing screens).
   using WholePicture = std::function<bool(std::span<std::uint8_t, Screen::Width * Screen::Height>,
                                           std::array<Rgb, 256>&)>;
-  // What the page asks of the program while it runs.
+  // What the page asks of the program while it runs, and the program's work that can wait
+  // until its first frame is on the page (run once, at the first poll).
   struct Services {
     UploadName uploadName;
     OwnFile ownFile;
     WholePicture picture;
+    std::function<void()> afterFirstFrame;
   };
 
   WebBackend();
