@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Sizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int Sizes[] = {16, 32, 48, 64, 128, 256, 512};
 constexpr int WindowIconSize = 64;
 constexpr int SvgSize = 64;
 

@@ -93,7 +93,7 @@ for metainfo in "${metainfos[@]}"; do
   grep -q "<release version=\"$upstream\" date=\"$(date -u -d "@$(dpkg-parsechangelog -S Timestamp)" +%F)\"/>" \
     "$metainfo" || fail "$metainfo: no release $upstream of debian/changelog's date"
 done
-for size in 16 32 48 64 128 256; do
+for size in 16 32 48 64 128 256 512; do
   icon=$share/icons/hicolor/${size}x$size/apps/morvin.png
   [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x$size" ]] ||
     fail "no icon of $size pixels"

@@ -709,13 +709,26 @@ test('upright on a phone the picture takes the width; on a tablet the strip work
   }, { viewport: { width: 1024, height: 768, hasTouch: true, isMobile: true, deviceScaleFactor: 1 } });
 });
 
-test('offline after the first visit the page reloads from its own copy', chromiumOnly, async () => {
+test('offline after the first visit the page reloads from its own copy, its icons too', chromiumOnly, async () => {
   await withPage(async (s) => {
     await s.page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
       navigator.serviceWorker.ready.then(() => false), { timeout: 10000 }).catch(() => {});
     await s.page.evaluate(() => navigator.serviceWorker.ready);
     await s.page.setOfflineMode(true);
     await s.reload();
+    // Each icon of the manifest, at the size it says, from the offline copy: the page installs
+    // as an app with them.
+    const icons = await s.page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      return Promise.all(manifest.icons.map(async (icon) => {
+        const answer = await fetch(icon.src);
+        if (icon.sizes === 'any') return [icon.src, answer.ok ? 'any' : answer.status];
+        const picture = await createImageBitmap(await answer.blob());
+        return [icon.src, picture.width + 'x' + picture.height];
+      }));
+    });
+    assert.deepEqual(icons, [['icons/morvin-256.png', '256x256'],
+      ['icons/morvin-512.png', '512x512'], ['icons/morvin.svg', 'any']]);
     await s.click(B.Line.at.x, B.Line.at.y);
     await s.drag(60, 20, 100, 20);
     assert.ok(await s.waitFor((t) => t.white(80, 20)));

@@ -2,7 +2,7 @@
 # changed file is a changed worker. The list of those files is said here and given to the worker.
 # cmake -DPAGE=<build dir> -DSOURCE=<sw.js.in> -P buildid.cmake
 set(files index.html morvin.css morvin.js morvin.wasm morvin.webmanifest icons/morvin.svg
-          icons/morvin-256.png morvin-convert.js morvin-convert.wasm)
+          icons/morvin-256.png icons/morvin-512.png morvin-convert.js morvin-convert.wasm)
 set(digests "")
 set(kept "'./'")
 foreach(f ${files})
