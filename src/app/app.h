@@ -1,14 +1,14 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "program/program.h"
 
 namespace morvin {
 
-// Runs the program from its welcome screen to its end; returns the exit status.
-int RunProgram(Program& p, std::ostream& out, std::ostream& err);
+// Runs the program from its welcome screen to its end; returns the exit status, and adds the
+// closing text to `out` or what stopped it to `err`, for the host to show once it has ended.
+int RunProgram(Program& p, std::string& out, std::string& err);
 
 void StartUp(Program& p);  // throws StartUpFailure when the program cannot start
 void MainLoop(Program& p);

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <system_error>
 
@@ -118,12 +117,12 @@ void ExitProgram(Program& p) {
   p.machine.Present();
 }
 
-int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
+int RunProgram(Program& p, std::string& out, std::string& err) {
   try {
     StartUp(p);
     MainLoop(p);
   } catch (const StartUpFailure& f) {
-    err << f.message << '\n';
+    err += f.message + '\n';
     return f.status;
   } catch (const WindowClosed&) {
     // Closing the window is a confirmed Quit, wherever the program is, the welcome screen too.
@@ -131,10 +130,11 @@ int RunProgram(Program& p, std::ostream& out, std::ostream& err) {
   } catch (const NumberedError& e) {
     // Only a failure inside the error handler itself gets here.
     RemoveTemporaryFiles(p);
-    err << "MORVIN stopped: error " << e.number() << " while reporting an earlier error\n";
+    err += "MORVIN stopped: error " + std::to_string(e.number()) +
+           " while reporting an earlier error\n";
     return 1;
   }
-  out << ClosingNotice(p) << '\n';
+  out += ClosingNotice(p) + '\n';
   return 0;
 }
 

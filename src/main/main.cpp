@@ -26,7 +26,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
   try {
     SdlBackend backend;
     auto program = std::make_unique<Program>(backend, start.directory);
-    return RunProgram(*program, out, std::cerr);
+    std::string closing, failure;
+    const int status = RunProgram(*program, closing, failure);
+    out << closing;
+    std::cerr << failure;
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "MORVIN: " << e.what() << "\n";
     return 1;

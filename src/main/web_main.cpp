@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,15 +36,12 @@ namespace {
 // screen, which needs none of them, is on the page; it reaches IndexedDB with the program's first
 // changes, and the page brings it again should that be lost.
 void CopyShippedFiles(const DosDir& dir) {
-  const fs::path shipped = "/shipped";
+  const DosDir shipped("/shipped");
   for (const char* name : {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"}) {
     if (!DosDir::SameName(name, ToolsFile) && dir.Exists(name)) continue;
-    std::ifstream in(shipped / name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    if (in.bad() || bytes.empty()) continue;
     try {
-      dir.WriteAll(name, bytes, DosDir::Durability::Unflushed);
+      const std::vector<std::uint8_t> bytes = shipped.ReadPrefix(name, std::numeric_limits<std::size_t>::max());
+      if (!bytes.empty()) dir.WriteAll(name, bytes, DosDir::Durability::Unflushed);
     } catch (const NumberedError&) {
       // The start reports a missing data file itself.
     }
@@ -111,7 +106,7 @@ bool WholePicture(Program& p, std::span<std::uint8_t, Screen::Width * Screen::He
 int main() {
   using namespace morvin;
   WebBackend backend;
-  std::ostringstream out, err;
+  std::string out, err;
   try {
     const fs::path dir = WebBackend::Directory();
     // The page's directory is the program's current one.
@@ -130,10 +125,10 @@ int main() {
     RunProgram(p, out, err);
     backend.SetServices({});
   } catch (const std::exception& e) {
-    err << "MORVIN: " << e.what() << "\n";
+    err += std::string("MORVIN: ") + e.what() + "\n";
   } catch (...) {
-    err << "MORVIN: an unexpected failure\n";
+    err += "MORVIN: an unexpected failure\n";
   }
-  backend.Ended(out.str() + err.str());
+  backend.Ended(out + err);
   return 0;
 }

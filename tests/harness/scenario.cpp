@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "app/app.h"
 #include "harness/tempdir.h"
@@ -167,14 +166,13 @@ std::optional<int> Scenario::run() {
     steps.insert(steps.begin(), welcome);
   }
   program_->machine.setMousePresent(mouse_);
-  std::ostringstream out, err;
+  stderr_.clear();
+  stdout_.clear();
   std::optional<int> status;
   try {
-    status = RunProgram(*program_, out, err);
+    status = RunProgram(*program_, stdout_, stderr_);
   } catch (const ScriptEnded&) {
   }
-  stderr_ = err.str();
-  stdout_ = out.str();
   return status;
 }
 
