@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/palette.h"
+#include "machine/bytes.h"
 
 namespace morvin {
 
@@ -49,7 +50,7 @@ void FrameComposer::Compose(const Frame& frame) {
 }
 
 void FrameComposer::MarkChanged(int y, const std::uint32_t* now, const std::uint32_t* was) {
-  if (std::equal(now, now + width_, was)) return;
+  if (SameBytes(now, was, static_cast<std::size_t>(width_) * sizeof *now)) return;
   int first = 0, last = width_ - 1;
   while (now[first] == was[first]) ++first;
   while (now[last] == was[last]) --last;
@@ -80,8 +81,7 @@ void FrameComposer::ComposeGraphics(const Frame& frame, bool whole) {
     const std::uint8_t* source = frame.pixels.data() + at;
     std::uint8_t* shown = shownPixels_.data() + at;
     if (!all && !underPointer(frame.pointerVisible, frame.pointerTop, y) &&
-        !underPointer(pointerShown_, pointerTop_, y) &&
-        std::equal(source, source + Screen::Width, shown)) {
+        !underPointer(pointerShown_, pointerTop_, y) && SameBytes(source, shown, Screen::Width)) {
       continue;
     }
     std::copy_n(source, Screen::Width, shown);

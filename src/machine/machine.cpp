@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machine/bytes.h"
+
 namespace morvin {
 
 namespace {
@@ -202,7 +204,7 @@ bool Machine::FrameChanged() {
   }
   if (screen.version() == matchedVersion_ && transients_ == matchedTransients_) return false;
   // Loops that draw and restore in one pass change the version without changing the picture.
-  const bool same = std::equal(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin()) &&
+  const bool same = SameBytes(frame.pixels.data(), shown_.pixels.data(), frame.pixels.size()) &&
                     screen.palette() == shown_.palette && screen.textCells() == shown_.textCells;
   if (same) {
     matchedVersion_ = screen.version();

@@ -40,7 +40,8 @@ void CopyShippedFiles(const DosDir& dir) {
   for (const char* name : {"TOOLS.ICO", "DEFAULT.PAL", "MORVIN.DOC"}) {
     if (!DosDir::SameName(name, ToolsFile) && dir.Exists(name)) continue;
     try {
-      const std::vector<std::uint8_t> bytes = shipped.ReadPrefix(name, std::numeric_limits<std::size_t>::max());
+      const std::vector<std::uint8_t> bytes =
+          shipped.ReadPrefix(name, std::numeric_limits<std::size_t>::max());
       if (!bytes.empty()) dir.WriteAll(name, bytes, DosDir::Durability::Unflushed);
     } catch (const NumberedError&) {
       // The start reports a missing data file itself.
