@@ -9,7 +9,7 @@ import { gzipSync } from 'node:zlib';
 import { buildDir, buttons as B, close, firefox, launch, serve, Session, sleep } from './lib.mjs';
 
 const seconds = Number(process.env.MORVIN_BENCH_SECONDS || 5);
-const runs = Number(process.env.MORVIN_BENCH_RUNS || 3);
+const runs = Number(process.env.MORVIN_BENCH_RUNS || 9);
 
 // Records on the page, before any of its scripts: the first frame put on the canvas, and the
 // time from each pointer event to the next frame put.
