@@ -138,8 +138,9 @@ export class Session {
   }
 
   // Opens the page (in a tab of the same profile, so the same IndexedDB) and waits for the
-  // program's first frame.
-  async open({ noIndexedDB = false, welcome = true, viewport = { width: 1232, height: 720 } } = {}) {
+  // program's first frame; `prepare` readies the tab before it goes to the page.
+  async open({ noIndexedDB = false, welcome = true, viewport = { width: 1232, height: 720 },
+    prepare = null } = {}) {
     this.page = await this.browser.newPage();
     await this.page.setViewport(viewport);
     if (noIndexedDB) {
@@ -147,6 +148,7 @@ export class Session {
         Object.defineProperty(window, 'indexedDB', { value: undefined });
       });
     }
+    if (prepare) await prepare(this.page);
     this.errors = [];
     this.page.on('pageerror', (e) => this.errors.push(String(e)));
     await this.page.goto(this.url);

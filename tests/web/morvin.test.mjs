@@ -738,26 +738,17 @@ test('offline after the first visit the page reloads from its own copy, its icon
 });
 
 test('a server that does not call morvin.wasm wasm still serves a working page', chromiumOnly, async () => {
-  const browser = await launch();
-  try {
-    const s = new Session(browser, url);
-    s.page = await browser.newPage();
-    await s.page.setViewport({ width: 1232, height: 720 });
-    s.errors = [];
-    s.page.on('pageerror', (e) => s.errors.push(String(e)));
-    const wasm = readFileSync(join(buildDir, 'morvin.wasm'));
-    await s.page.setRequestInterception(true);
-    s.page.on('request', (r) => (r.url().endsWith('/morvin.wasm')
+  const wasm = readFileSync(join(buildDir, 'morvin.wasm'));
+  const untyped = async (page) => {
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith('/morvin.wasm')
       ? r.respond({ status: 200, contentType: 'application/octet-stream', body: wasm })
       : r.continue()));
-    await s.page.goto(url);
-    await s.pastWelcome();
+  };
+  await withPage(async (s) => {
     await s.click(B.Line.at.x, B.Line.at.y);
     assert.ok(await toolRuns(s));
-    assert.deepEqual(s.errors, []);
-  } finally {
-    await close(browser);
-  }
+  }, { prepare: untyped });
 });
 
 test('opened as a file the page says how to serve it', async () => {
